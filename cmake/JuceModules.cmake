@@ -1,0 +1,54 @@
+# JUCE's modules are compiled exactly once, into one position-independent
+# static library that every product, test and tool target links. Compiling
+# them per target would multiply the build time, and one shared set of
+# compile definitions keeps every translation unit in agreement about JUCE's
+# configuration (mismatches there are ODR violations that crash at run time).
+
+add_library(juce_plugin_modules STATIC)
+
+target_link_libraries(juce_plugin_modules
+  PRIVATE
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_audio_basics
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_dsp
+    juce::juce_cryptography
+  PUBLIC
+    juce::juce_recommended_config_flags
+    juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+set(TV_JUCE_DEFINITIONS
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_VST3_CAN_REPLACE_VST2=0
+  JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_compile_definitions(juce_plugin_modules PUBLIC ${TV_JUCE_DEFINITIONS})
+
+set_target_properties(juce_plugin_modules PROPERTIES
+  POSITION_INDEPENDENT_CODE TRUE
+  C_VISIBILITY_PRESET hidden
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN TRUE)
+
+# Re-export what the privately linked module targets contribute (include
+# paths, JUCE_MODULE_AVAILABLE_* and friends) without re-exporting their
+# sources, so consumers see the modules' headers configured identically.
+target_include_directories(juce_plugin_modules
+  INTERFACE $<TARGET_PROPERTY:juce_plugin_modules,INCLUDE_DIRECTORIES>)
+target_compile_definitions(juce_plugin_modules
+  INTERFACE $<TARGET_PROPERTY:juce_plugin_modules,COMPILE_DEFINITIONS>)

@@ -1,0 +1,40 @@
+# Helpers shared by the subsystem CMake files.
+
+# Warning flags for our own code only; JUCE's headers may warn under GCC 12,
+# so warnings are never errors.
+add_library(tv_warnings INTERFACE)
+target_link_libraries(tv_warnings INTERFACE juce::juce_recommended_warning_flags)
+target_compile_options(tv_warnings INTERFACE
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-redundant-decls>)
+
+# tv_add_library(name SOURCES ... LIBS ...): a product static library that
+# ends up inside shared libraries, so position-independent with hidden symbols.
+function(tv_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC juce_plugin_modules ${ARG_LIBS} PRIVATE tv_warnings)
+  set_target_properties(${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN TRUE)
+endfunction()
+
+# tv_add_test(name SOURCES ... LIBS ... [ENVIRONMENT ...]): a GoogleTest
+# executable registered with CTest. A JUCE assertion or leak report only
+# prints, so CTest turns those lines into failures.
+function(tv_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock tv_warnings)
+  target_compile_definitions(${name} PRIVATE
+    TV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    TV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      FAIL_REGULAR_EXPRESSION "JUCE Assertion failure;Leaked objects detected"
+      ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/MoodTable.h"
+
+namespace tv
+{
+
+/** Chooses the upper voicing (ascending MIDI notes) of one chord from its
+    distinct pitch classes (root first), the previous chord's voicing (empty
+    for the first chord) and the mood's voicing fields. */
+std::vector<int32_t> voiceChord (const std::vector<int32_t>& pitchClasses,
+                                 int32_t root,
+                                 const std::vector<int32_t>& previousVoicing,
+                                 const Mood& mood,
+                                 juce::Random& rng);
+
+} // namespace tv
