@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace tv
+{
+/** ADSR envelope of a synth voice (used twice per voice: amplitude and filter).
+    Decay and release are exponential and cover 99% of their distance in the
+    stated time. The processor releases a note by writing `state` = 4 directly.
+    Audio thread only; allocation-free. */
+struct Envelope
+{
+    enum : int32_t { idle = 0, attacking = 1, decaying = 2, sustaining = 3, releasing = 4 };
+
+    int32_t state = idle;     ///< 0 idle, 1 attack, 2 decay, 3 sustain, 4 release
+    float level = 0.0f;       ///< current output 0..1
+    float attack = 0.01f;     ///< seconds
+    float decay = 0.3f;       ///< seconds
+    float sustain = 1.0f;     ///< level 0..1
+    float release = 0.3f;     ///< seconds
+    float sampleRate = 48000.0f;
+    float attackInc = 0.0f;   ///< level added per sample while attacking
+    float decayCoef = 0.0f;   ///< per-sample factor of the decay
+    float releaseCoef = 0.0f; ///< per-sample factor of the release
+
+    /** Stores the times (seconds), sustain level (0..1) and sample rate (Hz) and
+        derives the per-sample coefficients; `state` and `level` stay as they are,
+        so a retrigger continues from the current level. */
+    void setup (float a, float d, float s, float r, float sr) noexcept
+    {
+        attack = a;
+        decay = d;
+        sustain = s;
+        release = r;
+        sampleRate = sr;
+        attackInc = 1.0f / std::fmax (a * sr, 1.0f);
+        decayCoef = std::exp (-4.6f / std::fmax (d * sr, 1.0f));
+        releaseCoef = std::exp (-4.6f / std::fmax (r * sr, 1.0f));
+    }
+
+    /** Moves the envelope on by one sample. */
+    void advance() noexcept
+    {
+        switch (state)
+        {
+            case attacking:
+                level += attackInc;
+                if (level >= 1.0f)
+                {
+                    level = 1.0f;
+                    state = decaying;
+                }
+                break;
+
+            case decaying:
+                level = (level - sustain) * decayCoef + sustain;
+                if (std::fabs (level - sustain) < 0.0001f)
+                {
+                    level = sustain;
+                    state = sustaining;
+                }
+                break;
+
+            case sustaining:
+                level = sustain;
+                break;
+
+            case releasing:
+                level *= releaseCoef;
+                if (level < 0.00001f)
+                {
+                    state = idle;
+                    level = 0.0f;
+                }
+                break;
+
+            default:
+                break;
+        }
+    }
+
+    /** Puts a sounding envelope into release; an idle one stays idle. */
+    void startRelease() noexcept
+    {
+        if (state != idle)
+            state = releasing;
+    }
+};
+} // namespace tv
