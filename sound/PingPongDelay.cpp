@@ -1,0 +1,63 @@
+#include "sound/PingPongDelay.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace tv
+{
+void PingPongDelay::prepare (double newSampleRate)
+{
+    sampleRate = (float) newSampleRate;
+    length = juce::jmax (1, (int) (newSampleRate * 2.5));
+    leftLine.assign ((size_t) length, 0.0f);
+    rightLine.assign ((size_t) length, 0.0f);
+    position = 0;
+}
+
+void PingPongDelay::process (float* left, float* right, int numSamples, float mix, double delaySeconds) noexcept
+{
+    if (leftLine.empty())
+        return;
+
+    const auto lowCoeff = std::exp (-juce::MathConstants<float>::twoPi * 5200.0f / sampleRate);
+    const auto highCoeff = std::exp (-juce::MathConstants<float>::twoPi * 280.0f / sampleRate);
+
+    // Clamped in double before truncating, so a wild tempo cannot overflow
+    // the conversion; for every usable time this is trunc(sr * t).
+    const auto delayExact = (double) sampleRate * delaySeconds;
+    auto delay = delayExact >= 1.0 ? (int) juce::jmin (delayExact, (double) length) : 1;
+    if (delay > length - 1)
+        delay = length - 1;
+
+    const auto wet = 0.9f * mix;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto readIndex = position - delay;
+        if (readIndex < 0)
+            readIndex += length;
+
+        const auto rawL = leftLine[(size_t) readIndex];
+        const auto rawR = rightLine[(size_t) readIndex];
+
+        lowPassLeft = lowCoeff * lowPassLeft + (1.0f - lowCoeff) * rawL;
+        lowPassRight = lowCoeff * lowPassRight + (1.0f - lowCoeff) * rawR;
+        highPassLeft = highCoeff * highPassLeft + (1.0f - highCoeff) * lowPassLeft;
+        highPassRight = highCoeff * highPassRight + (1.0f - highCoeff) * lowPassRight;
+        const auto echoL = lowPassLeft - highPassLeft;
+        const auto echoR = lowPassRight - highPassRight;
+
+        const auto inL = left[i];
+        const auto inR = right[i];
+        leftLine[(size_t) position] = 0.42f * echoR + 0.5f * (inL + inR);
+        rightLine[(size_t) position] = 0.42f * echoL;
+
+        left[i] = inL + wet * echoL;
+        right[i] = inR + wet * echoR;
+
+        if (++position >= length)
+            position = 0;
+    }
+}
+} // namespace tv
