@@ -1,0 +1,276 @@
+#pragma once
+
+#include "engine/GenRecords.h"
+#include "sound/SynthEngine.h"
+#include "update/Updater.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/** Start and end of one chord, in beats from the loop start. */
+struct ChordSpan
+{
+    double start = 0.0;
+    double end = 0.0;
+};
+
+/** One undo snapshot of the generation state. The melody seed, the other
+    parameters and the progression itself are not part of it. */
+struct HistoryEntry
+{
+    int mood = 0;
+    int seed = 1;
+    std::vector<juce::String> overrides;
+    std::vector<bool> locks;
+    int lockTonic = -1;
+    bool lockMinor = false;
+    int rhythmSeed = 0;
+};
+
+/** The host-facing plug-in object of both deliverables: parameters, the
+    generation state with its undo history, the loop playback shared with the
+    audio thread, the built-in synthesizer and the updater.
+
+    Threads: construction, destruction, every action, state restore and the
+    asynchronous parameter update run on the message thread; processBlock on
+    the audio thread; parameterChanged on whichever thread changed a
+    parameter. The generation state is message-thread only; the playback data
+    is guarded by playbackLock (the audio thread only tries it); everything
+    else that crosses threads is atomic. */
+class TalverenProcessor : public juce::AudioProcessor,
+                          public juce::AudioProcessorValueTreeState::Listener,
+                          public juce::AsyncUpdater
+{
+public:
+    /** Builds the parameters, draws the seeds, reads the UI scale from the
+        settings file and regenerates once. Message thread. */
+    TalverenProcessor();
+
+    /** Cancels a pending update, stops listening, and lets the updater join
+        its thread (at most 8 s). Message thread. */
+    ~TalverenProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "TALVEREN"; }
+
+    /** Prepares the synthesizer for max(64, maximumExpectedSamplesPerBlock)
+        samples and sizes every buffer the audio callback uses. Called by the
+        host while no block is processed. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+
+    /** The audio callback: loop scheduling, auditions, host notes, voice
+        allocation, rendering and the loop's MIDI output. Audio thread;
+        allocates nothing and never waits. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 3.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** Saved state: the parameter tree plus a "GEN" child. Message thread. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** True only for a stereo main output; input buses are not examined. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Records which generation input changed and triggers the asynchronous
+        update; touches atomics only. Any thread. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Applies a new preset's effect defaults and the consequences of a new
+        mood, length, flow or key, then regenerates. Message thread. */
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    /** The 18 parameters, in host order. Called once, when `parameters` is built. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** Sets a parameter to a plain value as one host gesture; an id the tree
+        does not hold is skipped. Message thread. */
+    void setParameterGesture (const juce::String& id, float plainValue);
+
+    /** A parameter's current plain value (0 for an unknown id). Any thread. */
+    float rawParam (const char* id) const;
+
+    //==============================================================================
+    // Generation state, regeneration and history. Message thread.
+
+    /** The generation inputs for the current parameters and state. */
+    tv::GenParams makeGenParams() const;
+
+    /** Rebuilds the progression, the notes and the playback data, raises
+        generationCounter and rewrites the piano-roll files. */
+    void regenerate();
+
+    /** The current progression's notes for the current style, bass and
+        melody switches and melSeed. */
+    std::vector<tv::NoteEv> currentNotes() const;
+
+    /** The names of the unlocked chords of the current progression, each
+        followed by "|". */
+    juce::String unlockedChordKey() const;
+
+    /** True when at least one slot is locked. */
+    bool anyChordLocked() const;
+
+    /** A snapshot of the current generation state. */
+    HistoryEntry makeHistoryEntry() const;
+
+    /** Restores the newest history entry and regenerates; nothing on an empty history. */
+    void undo();
+
+    /** A new seed: an integer below 2^30 from the system generator, plus 1. */
+    static int drawSeed();
+
+    //==============================================================================
+    // Editing actions. Message thread.
+
+    void newChords();
+    void selectMood (int moodIndex);
+    void rerollChordAt (int chordIndex);
+    /** Requests (or stops) an audition; returns the chord that was being auditioned. */
+    int auditionChord (int chordIndex);
+    void moveChord (int sourceIndex, int targetIndex, bool copy);
+    void toggleLock (int chordIndex);
+    void newMelody();
+    void loadPreset (int presetIndex);
+    void setParam (const juce::String& id, float plainValue);
+    void setUiScale (float scale, bool persist);
+
+    //==============================================================================
+    // MIDI export and piano-roll files. Message thread.
+
+    juce::String midiFileName() const;
+    juce::File exportMidiFile (bool save);
+    bool writePianoRollScript();
+    int insertIntoHostPianoRoll();
+
+    //==============================================================================
+    /** Installed only by the FL native binding; returns the notes sent, -2 when
+        it may not call the host. */
+    std::function<int (const std::vector<tv::NoteEv>&)> pianoRollWriter;
+    /** Set by the FL native binding. */
+    bool insideFlWrapper = false;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    /** Chord under the play position, -1 when nothing plays. Written by the audio thread. */
+    std::atomic<int> currentChordIndex { -1 };
+    /** Loop (or audition) position in beats, -1 when nothing plays. Audio thread writes. */
+    std::atomic<float> playPositionBeats { -1.0f };
+    /** Host tempo clamped to 30..300 BPM, as the audio thread saw it last. */
+    std::atomic<double> hostBpm { 120.0 };
+    /** Chord being auditioned, -1 none. Audio thread writes. */
+    std::atomic<int> auditionedChord { -1 };
+
+    tv::Updater updater;
+
+    // Generation state: message thread only.
+    std::vector<HistoryEntry> history;
+    tv::Progression progression;
+    int seed = 1;
+    int melSeed = 1;
+    int rhythmSeed = 0;
+    std::vector<juce::String> overrides;
+    std::vector<bool> locks;
+    int lockTonic = -1;
+    bool lockMinor = false;
+    int generationCounter = 0;
+    bool skipMoodReseed = false;
+    float uiScale = 0.5f;
+
+    /** The built-in synthesizer. Audio thread (prepared from prepareToPlay). */
+    tv::SynthEngine synth;
+
+    // Playback data: written by regenerate and read by processBlock, both
+    // only while holding playbackLock.
+    juce::SpinLock playbackLock;
+    std::vector<tv::NoteEv> playNotes;
+    std::vector<double> chordStarts;
+    std::vector<ChordSpan> chordSpans;
+    double loopLengthBeats = 16.0;
+    bool resetRequested = false;
+
+    /** The editor's PLAY switch: the loop plays without the host transport. */
+    std::atomic<bool> previewPlaying { false };
+    /** -1 none, -2 stop the audition, otherwise the chord to audition. Exchanged on both sides. */
+    std::atomic<int> auditionRequest { -1 };
+
+    // Audio-thread state: only processBlock and prepareToPlay touch it.
+    double freeRunBeats = 0.0;
+    double expectedBeats = -1.0;
+    bool wasPlaying = false;
+    bool hostNotesSeen = false;
+    std::vector<int> soundingNotes;
+    double auditionBeats = -1.0;
+    double auditionEndBeats = 0.0;
+    int auditionChordIndex = -1;
+    std::vector<int> auditionNotes;
+    juce::AudioBuffer<float> scratchBuffer;
+
+    // Parameter change bookkeeping.
+    std::atomic<int> pendingPreset { -1 };
+    std::atomic<bool> moodChanged { false };
+    std::atomic<bool> slotsChanged { false };
+    std::atomic<bool> keyChanged { false };
+    int lastAppliedPreset = 0;
+
+    /** MIDI bytes reserved for each per-block event list; the audio thread
+        drops events beyond it rather than allocate. */
+    static constexpr int midiBufferBytes = 65536;
+
+private:
+    friend class PlaybackBlock;
+
+    /** Per-block event lists, kept as members with reserved storage so that
+        the audio callback never allocates. */
+    juce::MidiBuffer synthEvents, hostEvents;
+
+    /** The values processBlock reads, looked up once. */
+    struct RawParams
+    {
+        std::atomic<float>* live = nullptr;
+        std::atomic<float>* preset = nullptr;
+        std::atomic<float>* tone = nullptr;
+        std::atomic<float>* detune = nullptr;
+        std::atomic<float>* ott = nullptr;
+        std::atomic<float>* pump = nullptr;
+        std::atomic<float>* reverb = nullptr;
+        std::atomic<float>* delay = nullptr;
+        std::atomic<float>* glue = nullptr;
+        std::atomic<float>* volume = nullptr;
+    } raw;
+
+    /** Capacity every audio-thread list and event buffer is reserved to. */
+    void reserveAudioStorage();
+
+    // Audio-thread helpers (TalverenVoices.cpp).
+
+    /** Copies the host's note-ons, note-offs, all-notes-off and all-sound-off
+        into synthEvents; notes a note-on that arrives while the host plays. */
+    void addHostMidi (const juce::MidiBuffer& hostMidi, bool hostPlaying) noexcept;
+    /** Voice allocation: mono legato on voice 0 for glide presets, otherwise
+        polyphonic with retrigger and stealing. velocity 0..1. */
+    void startNote (int note, float velocity) noexcept;
+    void stopNote (int note) noexcept;
+    /** Renders numSamples into scratchBuffer, playing synthEvents in order at
+        their sample positions. basePpq is the beat at sample 0. */
+    void renderWithEvents (int numSamples, double basePpq, double beatsPerSample, double tempo) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalverenProcessor)
+};

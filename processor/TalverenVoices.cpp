@@ -1,0 +1,182 @@
+// The sound-producing half of the audio callback: host MIDI input, voice
+// allocation and sample-accurate rendering.
+
+#include "processor/TalverenProcessor.h"
+
+namespace
+{
+enum class HostEvent { none, noteOn, noteOff, allOff };
+
+/** Classifies raw MIDI bytes without building a juce::MidiMessage (which
+    would allocate for a long system-exclusive message). */
+HostEvent classify (const juce::uint8* data, int size) noexcept
+{
+    if (size < 3)
+        return HostEvent::none;
+
+    const auto type = data[0] & 0xf0;
+
+    if (type == 0x90)
+        return data[2] > 0 ? HostEvent::noteOn : HostEvent::noteOff;
+
+    if (type == 0x80)
+        return HostEvent::noteOff;
+
+    if (type == 0xb0 && (data[1] == 123 || data[1] == 120))
+        return HostEvent::allOff;
+
+    return HostEvent::none;
+}
+
+bool isIdle (const tv::Envelope& env) noexcept { return env.state == tv::Envelope::idle; }
+} // namespace
+
+void TalverenProcessor::addHostMidi (const juce::MidiBuffer& hostMidi, bool hostPlaying) noexcept
+{
+    for (const auto event : hostMidi)
+    {
+        const auto kind = classify (event.data, event.numBytes);
+
+        if (kind == HostEvent::none)
+            continue;
+
+        if (kind == HostEvent::noteOn && hostPlaying)
+            hostNotesSeen = true;
+
+        const auto needed = (int) (sizeof (int32_t) + sizeof (uint16_t)) + event.numBytes;
+
+        if (synthEvents.data.size() + needed <= midiBufferBytes)
+            synthEvents.addEvent (event.data, event.numBytes, event.samplePosition);
+    }
+}
+
+void TalverenProcessor::startNote (int note, float velocity) noexcept
+{
+    auto& voices = synth.voices;
+    const auto drive = tv::presetExtras (synth.currentPreset).drive;
+
+    if (synth.preset.glide)
+    {
+        auto& held = synth.heldNotes;
+        // At most one entry per note number: the stack's reserved storage
+        // always has room.
+        held.removeFirstMatchingValue (note);
+        held.add (note);
+
+        auto& voice = voices[0];
+        voice.drive = drive;
+        const bool legato = ! isIdle (voice.ampEnv) && voice.held;
+        voice.noteOn (synth.preset, note, velocity, synth.sampleRate, legato);
+        return;
+    }
+
+    const auto numVoices = voices.size();
+    auto chosen = numVoices;
+
+    // The same note retriggers its voice (also while releasing), then a free
+    // voice, then the oldest released voice, then the oldest of all.
+    for (size_t i = 0; i < numVoices && chosen == numVoices; ++i)
+        if (! isIdle (voices[i].ampEnv) && voices[i].note == note)
+            chosen = i;
+
+    for (size_t i = 0; i < numVoices && chosen == numVoices; ++i)
+        if (isIdle (voices[i].ampEnv))
+            chosen = i;
+
+    if (chosen == numVoices)
+    {
+        for (size_t i = 0; i < numVoices; ++i)
+            if (! voices[i].held && (chosen == numVoices || voices[i].age < voices[chosen].age))
+                chosen = i;
+    }
+
+    if (chosen == numVoices)
+    {
+        chosen = 0;
+        for (size_t i = 1; i < numVoices; ++i)
+            if (voices[i].age < voices[chosen].age)
+                chosen = i;
+    }
+
+    ++synth.ageCounter;
+    auto& voice = voices[chosen];
+    voice.age = (uint32_t) synth.ageCounter;
+    voice.drive = drive;
+    voice.noteOn (synth.preset, note, velocity, synth.sampleRate, false);
+}
+
+void TalverenProcessor::stopNote (int note) noexcept
+{
+    auto release = [] (tv::SynthVoice& voice)
+    {
+        voice.held = false;
+        voice.ampEnv.startRelease();
+        voice.filterEnv.startRelease();
+    };
+
+    if (synth.preset.glide)
+    {
+        auto& held = synth.heldNotes;
+        auto& voice = synth.voices[0];
+        held.removeFirstMatchingValue (note);
+
+        if (voice.note != note)
+            return;
+
+        if (held.isEmpty())
+            release (voice);
+        else
+            voice.noteOn (synth.preset, held.getLast(), voice.velocity, synth.sampleRate, true);
+
+        return;
+    }
+
+    for (auto& voice : synth.voices)
+        if (voice.held && voice.note == note)
+            release (voice);
+}
+
+void TalverenProcessor::renderWithEvents (int numSamples, double basePpq, double beatsPerSample, double tempo) noexcept
+{
+    tv::VoiceControls controls;
+    controls.tone = raw.tone->load();
+    controls.detune = raw.detune->load();
+
+    tv::FxParams fx;
+    fx.width = synth.preset.width;
+    fx.delay = raw.delay->load();
+    fx.reverb = raw.reverb->load();
+    fx.reverbSize = synth.preset.reverbSize;
+    fx.pump = raw.pump->load();
+    fx.glue = raw.glue->load();
+    fx.ott = raw.ott->load();
+    fx.volumeGain = std::pow (raw.volume->load(), 1.6f) * 1.4f;
+
+    auto* left = scratchBuffer.getWritePointer (0);
+    auto* right = scratchBuffer.getWritePointer (1);
+    int last = 0;
+
+    auto renderTo = [&] (int end)
+    {
+        if (end > last)
+        {
+            synth.render (left + last, right + last, end - last, controls, fx, basePpq + last * beatsPerSample, tempo);
+            last = end;
+        }
+    };
+
+    for (const auto event : synthEvents)
+    {
+        renderTo (juce::jlimit (0, numSamples, event.samplePosition));
+
+        switch (classify (event.data, event.numBytes))
+        {
+            case HostEvent::noteOn:  startNote (event.data[1], (float) event.data[2] / 127.0f); break;
+            case HostEvent::noteOff: stopNote (event.data[1]); break;
+            case HostEvent::allOff:  synth.allNotesOff (false); break;
+            case HostEvent::none:    break;
+        }
+    }
+
+    renderTo (numSamples);
+}
