@@ -85,6 +85,12 @@ UnisonLayout UnisonLayout::make (int copies, float spreadCents, float stereoSpre
     return layout;
 }
 
+float SynthVoice::unisonSpreadCents (float detune, float unisonDetune) noexcept
+{
+    const float scale = std::min (std::max (2.0f * detune, 0.0f), 2.0f);
+    return 58.0f * limit01 (scale * unisonDetune);
+}
+
 float SynthVoice::subAmountForNote (int32_t midiNote, float subLevel) noexcept
 {
     return limit01 ((float) (56 - midiNote) * 0.125f) * subLevel;
@@ -177,9 +183,7 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
     const float driveNorm = 1.0f / std::tanh (driveGain);
     const bool useDrive = drive > 0.001f;
 
-    const float detuneScale = std::min (std::max (2.0f * controls.detune, 0.0f), 2.0f);
-    const float detuneAmount = limit01 (detuneScale * preset.unisonDetune);
-    const float spreadCents = 58.0f * detuneAmount;
+    const float spreadCents = unisonSpreadCents (controls.detune, preset.unisonDetune);
     const auto unison = UnisonLayout::make (preset.unison, spreadCents, preset.stereoSpread, noteSpread);
     const int copies = unison.count;
     const float norm = std::sqrt (std::max (unison.powerSum, 1.0f));

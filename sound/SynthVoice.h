@@ -119,6 +119,11 @@ public:
     /** True while the amplitude envelope is not idle. */
     bool isActive() const noexcept { return ampEnv.state != Envelope::idle; }
 
+    /** Detune of the outermost unison copies in cents: the preset's detune
+        (0..1) scaled by 2 × "detune" (0..1, 0.5 keeps it), limited to 0..1,
+        times 58 cents. */
+    static float unisonSpreadCents (float detune, float unisonDetune) noexcept;
+
     /** Sub oscillator level for a MIDI note: full at 48 and below, none from 56. */
     static float subAmountForNote (int32_t midiNote, float subLevel) noexcept;
 
