@@ -65,6 +65,7 @@ void TalverenProcessor::regenerate()
     }
 
     ++generationCounter;
+    publishSavedState();
     writePianoRollScript();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GenRecords.h"
+#include "processor/StateHandoff.h"
 #include "sound/SynthEngine.h"
 #include "update/Updater.h"
 
@@ -84,6 +85,11 @@ public:
     /** Saved state: the parameter tree plus a "GEN" child. Message thread. */
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Makes the current seeds, locks, tokens, locked key and scale what a
+        save from another thread sees. Message thread, after every change of
+        them (regenerate, toggleLock, setUiScale, restore). */
+    void publishSavedState();
 
     /** True only for a stereo main output; input buses are not examined. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -271,6 +277,14 @@ private:
     /** Renders numSamples into scratchBuffer, playing synthEvents in order at
         their sample positions. basePpq is the beat at sample 0. */
     void renderWithEvents (int numSamples, double basePpq, double beatsPerSample, double tempo) noexcept;
+
+    /** Applies a block that setStateInformation received on another thread. Message thread. */
+    void restoreStateBlock (const juce::MemoryBlock& block);
+
+    /** Hands saving and restoring between host threads and the message
+        thread (TalverenProcessorState.cpp). Declared last, so it is
+        destroyed first and no handed-over restore runs on a dying object. */
+    StateHandoff stateHandoff { [this] (const juce::MemoryBlock& block) { restoreStateBlock (block); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalverenProcessor)
 };
