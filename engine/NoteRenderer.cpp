@@ -141,7 +141,8 @@ void renderPulse (std::vector<NoteEv>& out, juce::Random& random, const ChordEve
 {
     const double a = chord.start;
     const double e = chord.start + chord.length;
-    double c = std::ceil (2.0 * a - eps) / 2.0;
+    // + 0.0 turns the -0.0 that ceil gives for a start of 0 into 0.0.
+    double c = std::ceil (2.0 * a - eps) / 2.0 + 0.0;
 
     if (c > a + eps)
         for (auto note : chord.notes)
@@ -183,7 +184,7 @@ void renderArp (std::vector<NoteEv>& out, juce::Random& random, const ChordEvent
 
         size_t k = 0;
 
-        for (double c = std::ceil (4.0 * a - eps) / 4.0; c < e - eps; c += 0.25, ++k)
+        for (double c = std::ceil (4.0 * a - eps) / 4.0 + 0.0; c < e - eps; c += 0.25, ++k)
             addNote (out, c, std::min (e - c - 0.02, 0.22), pattern[k % pattern.size()],
                      humanise (random, isOnBeat (c) ? 0.85f : 0.64f), chordIndex);
     }
