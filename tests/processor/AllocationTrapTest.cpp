@@ -1,0 +1,115 @@
+// processBlock must not allocate: a counting global operator new, armed
+// around each call, across every path the audio callback takes.
+
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<bool> armed { false };
+std::atomic<long> allocations { 0 };
+
+void* countedAlloc (std::size_t size)
+{
+    if (armed.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return countedAlloc (size); }
+void* operator new[] (std::size_t size) { return countedAlloc (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return countedAlloc (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return countedAlloc (size); } catch (...) { return nullptr; } }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+using namespace tvtest;
+
+namespace
+{
+/** Runs one block with the trap armed and returns the allocations it made. */
+long trappedBlock (Harness& h, int n, juce::MidiBuffer& input)
+{
+    juce::AudioBuffer<float> view (h.audio.getArrayOfWritePointers(), 2, n);
+    h.midi.clear();
+    h.midi.addEvents (input, 0, -1, 0);
+
+    allocations = 0;
+    armed = true;
+    h.p().processBlock (view, h.midi);
+    armed = false;
+    return allocations.load();
+}
+} // namespace
+
+TEST (AllocationTrap, TheTrapCountsAllocations)
+{
+    allocations = 0;
+    armed = true;
+    auto* v = new std::vector<int> (100);
+    armed = false;
+    delete v;
+    EXPECT_GE (allocations.load(), 2);
+}
+
+TEST (AllocationTrap, ProcessBlockAllocatesNothing)
+{
+    Harness h (48000.0, 512);
+    h.setPlain ("live", 1.0f);
+    h.setPlain ("rhythm", 5.0f); // arpeggio: many short notes
+    h.setPlain ("melody", 1.0f);
+    h.p().handleUpdateNowIfNeeded();
+
+    juce::MidiBuffer empty, hostNotes;
+    for (int i = 0; i < 30; ++i)
+        hostNotes.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 40 + i, 0.6f), i * 10);
+    hostNotes.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 400);
+    hostNotes.addEvent (juce::MidiMessage::createSysExMessage ("0123456789abcdef0123456789abcdef", 32), 410);
+
+    long total = 0;
+    double ppq = 0.0;
+    auto hostBlock = [&] (juce::MidiBuffer& in, int n = 512)
+    {
+        h.playHead.ppq = ppq;
+        total += trappedBlock (h, n, in);
+        ppq += n * 120.0 / 60.0 / 48000.0;
+    };
+
+    // Following the host, with a relocation, a regeneration and a preset switch.
+    h.playHead.playing = true;
+    for (int i = 0; i < 400; ++i)
+        hostBlock (empty);
+    ppq = 7.3;
+    hostBlock (empty);
+    h.p().regenerate();
+    hostBlock (empty);
+    h.setPlain ("preset", 9.0f); // a preset switch, then host notes on it
+    hostBlock (hostNotes);
+    hostBlock (empty, 1);
+    hostBlock (empty, 17);
+    hostBlock (empty, 0);
+
+    // Host stopped: preview, then an audition.
+    h.playHead.playing = false;
+    h.p().previewPlaying = true;
+    for (int i = 0; i < 100; ++i)
+        hostBlock (empty);
+    h.p().previewPlaying = false;
+    h.p().auditionChord (1);
+    for (int i = 0; i < 300; ++i)
+        hostBlock (i == 3 ? hostNotes : empty);
+
+    EXPECT_EQ (total, 0);
+}
