@@ -1,5 +1,6 @@
 #include "engine/MidiFileBuilder.h"
 #include "engine/NoteRenderer.h"
+#include "engine/MidiReadBack.h"
 #include "engine/RenderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,19 +43,6 @@ const juce::MidiMessageSequence& onlyTrack (const juce::MidiFile& file)
     return *file.getTrack (0);
 }
 
-juce::MidiFile writtenAndReadBack (const juce::MidiFile& file, juce::MemoryBlock* bytesOut = nullptr)
-{
-    juce::MemoryOutputStream out;
-    EXPECT_TRUE (file.writeTo (out, 1));
-
-    if (bytesOut != nullptr)
-        *bytesOut = out.getMemoryBlock();
-
-    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
-    juce::MidiFile back;
-    EXPECT_TRUE (back.readFrom (in));
-    return back;
-}
 } // namespace
 
 TEST (MidiFileBuilder, TempoMetaEvent)
@@ -178,7 +166,7 @@ TEST (MidiFileBuilder, WrittenFileReadsBackWithTheSameContent)
     {
         const auto notes = tv::renderNotes (p, style, true, true, 11);
         juce::MemoryBlock bytes;
-        auto back = writtenAndReadBack (tv::buildMidiFile (p, notes, 93.0, "round trip"), &bytes);
+        auto back = tvtest::writtenAndReadBack (tv::buildMidiFile (p, notes, 93.0, "round trip"), &bytes);
 
         // Header: "MThd", length 6, format 1, one track, 960 ticks per quarter note.
         ASSERT_GE (bytes.getSize(), 14u);
@@ -190,28 +178,18 @@ TEST (MidiFileBuilder, WrittenFileReadsBackWithTheSameContent)
         EXPECT_EQ (back.getTimeFormat(), 960);
 
         ASSERT_EQ (back.getNumTracks(), 1);
-        juce::MidiMessageSequence seq (*back.getTrack (0));
-        seq.updateMatchedPairs();
-
+        const auto& seq = *back.getTrack (0);
         double tempoSeconds = 0.0;
         std::vector<std::pair<int, juce::String>> markers;
-        std::vector<std::tuple<int, int, int, int>> noteEvents; // on tick, off tick, pitch, velocity
 
         for (int i = 0; i < seq.getNumEvents(); ++i)
         {
-            const auto* e = seq.getEventPointer (i);
-            const auto& m = e->message;
+            const auto& m = seq.getEventPointer (i)->message;
 
             if (m.isTempoMetaEvent())
                 tempoSeconds = m.getTempoSecondsPerQuarterNote();
             else if (m.getMetaEventType() == 6)
                 markers.push_back ({ (int) m.getTimeStamp(), m.getTextFromTextMetaEvent() });
-            else if (m.isNoteOn())
-            {
-                ASSERT_NE (e->noteOffObject, nullptr);
-                noteEvents.push_back ({ (int) m.getTimeStamp(), (int) e->noteOffObject->message.getTimeStamp(),
-                                        m.getNoteNumber(), (int) m.getVelocity() });
-            }
         }
 
         EXPECT_NEAR (tempoSeconds, 60.0 / 93.0, 1e-6);
@@ -225,13 +203,6 @@ TEST (MidiFileBuilder, WrittenFileReadsBackWithTheSameContent)
 
         // Every note comes back with its own note-off: no same-pitch overlap
         // let a later note-on steal an earlier note's end.
-        std::vector<std::tuple<int, int, int, int>> expected;
-        for (const auto& n : notes)
-            expected.push_back ({ juce::roundToInt (n.start * 960), juce::roundToInt ((n.start + n.length) * 960),
-                                  n.note, (int) juce::MidiMessage::floatValueToMidiByte (n.velocity) });
-
-        std::sort (expected.begin(), expected.end());
-        std::sort (noteEvents.begin(), noteEvents.end());
-        EXPECT_EQ (noteEvents, expected) << "style " << style;
+        EXPECT_EQ (tvtest::midiNotesOf (seq), tvtest::expectedMidiNotes (notes)) << "style " << style;
     }
 }
