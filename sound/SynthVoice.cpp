@@ -19,6 +19,22 @@ inline float wrapPhase (float phase) noexcept
     return phase >= 1.0f ? phase - std::floor (phase) : phase;
 }
 
+/** tanh through one double-precision exponential (a short series near 0):
+    rounded to float it stays within 2 ulp of the float tanh over the whole
+    float range, at a fraction of the cost of the float library's version,
+    which the drive stage calls twice per sample. */
+inline float saturate (float x) noexcept
+{
+    const double d = (double) x;
+
+    if (std::fabs (d) < 0.0004)
+        return (float) (d - d * d * d / 3.0);
+
+    const double clamped = std::min (std::max (d, -20.0), 20.0);
+    const double e = std::exp (2.0 * clamped);
+    return (float) ((e - 1.0) / (e + 1.0));
+}
+
 inline float limit01 (float x) noexcept
 {
     return std::min (std::max (x, 0.0f), 1.0f);
@@ -317,8 +333,8 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
 
         if (useDrive)
         {
-            outL = std::tanh (outL * driveGain) * driveNorm;
-            outR = std::tanh (outR * driveGain) * driveNorm;
+            outL = saturate (outL * driveGain) * driveNorm;
+            outR = saturate (outR * driveGain) * driveNorm;
         }
 
         if (useDcBlocker)

@@ -326,25 +326,35 @@ TEST (SynthVoice, VibratoStartsAfterAQuarterSecond)
 TEST (SynthVoice, PhasesStayInRangeForTheHighestNote)
 {
     // "Kawaii Pluck" one octave up with its pitch envelope at +12 runs its
-    // oscillator at more than a cycle per sample near note 127.
-    const auto& p = presetTable()[7];
-    SynthVoice v;
-    v.random.setSeed (3);
-    v.noteOn (p, 127, 1.0f, sr, false);
-    const auto out = renderVoice (v, p, 256);
-
-    for (int j = 0; j < 9; ++j)
+    // oscillator at more than a cycle per sample near note 127, for about the
+    // first 80 samples. Its own square and the same patch as a saw.
+    for (int wave : { 1, 0 })
     {
-        EXPECT_GE (v.unisonPhase[j], 0.0f);
-        EXPECT_LT (v.unisonPhase[j], 1.0f) << j;
-        EXPECT_LT (v.osc2Phase[j], 1.0f) << j;
-    }
-    EXPECT_LT (v.fmPhase, 1.0f);
+        auto p = presetTable()[7];
+        p.osc1Wave = wave;
+        SynthVoice v;
+        v.random.setSeed (3);
+        v.noteOn (p, 127, 1.0f, sr, false);
 
-    for (size_t i = 0; i < out.left.size(); ++i)
-    {
-        ASSERT_TRUE (std::isfinite (out.left[i]));
-        ASSERT_LT (std::fabs (out.left[i]), 3.0f) << i;
+        for (int chunk = 0; chunk < 16; ++chunk)
+        {
+            const auto out = renderVoice (v, p, 16);
+
+            for (int j = 0; j < 9; ++j)
+            {
+                ASSERT_GE (v.unisonPhase[j], 0.0f) << wave << " " << chunk;
+                ASSERT_LT (v.unisonPhase[j], 1.0f) << wave << " " << chunk;
+                ASSERT_LT (v.osc2Phase[j], 1.0f) << wave << " " << chunk;
+            }
+            ASSERT_LT (v.fmPhase, 1.0f);
+            ASSERT_LT (v.subPhase, 1.0f);
+
+            for (size_t i = 0; i < out.left.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (out.left[i]));
+                ASSERT_LT (std::fabs (out.left[i]), 3.0f) << wave << " " << chunk << " " << i;
+            }
+        }
     }
 }
 
