@@ -34,6 +34,12 @@ juce::File targetFile (const juce::File& folder, const juce::String& stem, bool 
 
 bool writeMidiFile (const juce::MidiFile& midi, const juce::File& target)
 {
+    // Built in memory first, so that the size on disk can be checked below:
+    // FileOutputStream reports a short write from its buffer to nobody.
+    juce::MemoryOutputStream bytes;
+    if (! midi.writeTo (bytes, 1))
+        return false;
+
     target.deleteFile();
 
     bool written = false;
@@ -45,11 +51,13 @@ bool writeMidiFile (const juce::MidiFile& midi, const juce::File& target)
         written = out.openedOk()
                && out.setPosition (0)
                && out.truncate().wasOk()
-               && midi.writeTo (out, 1);
+               && out.write (bytes.getData(), bytes.getDataSize());
 
         out.flush();
         written = written && out.getStatus().wasOk();
     }
+
+    written = written && target.getSize() == (juce::int64) bytes.getDataSize();
 
     if (! written)
         target.deleteFile();

@@ -145,9 +145,25 @@ void restoreGen (TalverenProcessor& p, const juce::ValueTree& gen)
     p.overrides = overridesFromText (gen.getProperty ("overrides").toString());
 }
 
+/** The XML of a whole block, or nothing. JUCE's reader parses whatever part
+    of a cut-off block is there, and its lenient parser may accept the
+    opening part of the document: a block shorter than the length in its own
+    header would restore some parameters and reset the rest to defaults. */
+std::unique_ptr<juce::XmlElement> wholeBlockXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if ((juce::int64) sizeInBytes < 8 + declared)
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+
 void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto xml = wholeBlockXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -193,7 +209,7 @@ void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
 
 bool readsAsState (const void* data, int sizeInBytes)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto xml = wholeBlockXml (data, sizeInBytes);
     return xml != nullptr && juce::ValueTree::fromXml (*xml).isValid();
 }
 } // namespace
@@ -236,7 +252,7 @@ void TalverenProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     // Malformed data changes nothing, so it is not even queued.
-    if (data == nullptr || sizeInBytes <= 0 || ! readsAsState (data, sizeInBytes))
+    if (! readsAsState (data, sizeInBytes))
         return;
 
     stateHandoff.restoreLater (juce::MemoryBlock (data, (size_t) sizeInBytes), restoreWaitMs);
