@@ -60,6 +60,177 @@ inline float oscillatorValue (int code, float p, float dt, float m) noexcept
         default: return 0.0f;
     }
 }
+
+/** Longest stretch a voice renders stage by stage; one filter-coefficient period. */
+constexpr int chunkLength = 16;
+
+/** Per-call values shared by the control pass. */
+struct BlockSetup
+{
+    float osc1Mult = 1.0f, osc2Mult = 1.0f;
+    float osc2Ratio[3] {};
+    float fmEnvCoef = 0.0f, pitchEnvCoef = 0.0f;
+    float cutoffBase = 0.0f, filterEnvScale = 0.0f, k1 = 2.0f, k2 = 2.0f;
+    bool useOsc2 = false, useFm = false, useVibrato = false, usePitchEnv = false;
+};
+
+/** Per-sample values of one chunk. */
+struct ChunkBuffers
+{
+    float f[chunkLength], f1[chunkLength], f2[chunkLength], amp[chunkLength];
+    float fmMod[chunkLength], fm2Mod[chunkLength];
+    float outL[chunkLength], outR[chunkLength], osc2[3][chunkLength], sub[chunkLength];
+};
+
+/** Advances pitch, modulation, envelopes and filter coefficients over up to
+    `room` samples, filling the chunk's per-sample values. Returns the samples
+    that sound: fewer than room when the amplitude envelope ended. */
+int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int room) noexcept
+{
+    const float rate = v.sampleRate;
+
+    for (int k = 0; k < room; ++k)
+    {
+        v.frequency = v.glideCoef > 0.0f ? (v.frequency - v.targetFrequency) * v.glideCoef + v.targetFrequency
+                                         : v.targetFrequency;
+
+        v.noteTime += 1.0f / rate;
+        v.vibratoPhase = wrapPhase (v.vibratoPhase + preset.vibratoRate / rate);
+        v.pitchEnvLevel *= s.pitchEnvCoef;
+        v.fmEnvLevel *= s.fmEnvCoef;
+
+        // A zero vibrato depth or pitch-envelope range contributes an exact 0
+        // to the exponent, so the power of two is skipped then.
+        float f = v.frequency;
+
+        if (s.useVibrato || s.usePitchEnv)
+        {
+            const float vibratoCents = limit01 ((v.noteTime - 0.25f) * 2.0f) * preset.vibratoDepth;
+            f = v.frequency * std::exp2 (std::sin (twoPi * v.vibratoPhase) * vibratoCents / 1200.0f
+                                         + v.pitchEnvLevel * preset.pitchEnvSemis / 12.0f);
+        }
+
+        v.filterEnv.advance();
+        v.ampEnv.advance();
+
+        if (v.ampEnv.state == Envelope::idle)
+            return k;
+
+        b.amp[k] = v.ampEnv.level;
+
+        if ((static_cast<uint32_t> (v.sampleCounter) & 15u) == 0)
+        {
+            float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * v.filterEnv.level * s.filterEnvScale);
+            fc = SynthVoice::clampCutoff (fc, rate);
+            const float g = std::tan (pi * fc / rate);
+            v.filterStages[0].setCoefficients (g, s.k1);
+            v.filterStages[1].setCoefficients (g, s.k2);
+            v.filterStages[2].copyCoefficientsFrom (v.filterStages[0]);
+            v.filterStages[3].copyCoefficientsFrom (v.filterStages[1]);
+        }
+
+        v.sampleCounter = static_cast<int32_t> (static_cast<uint32_t> (v.sampleCounter) + 1u);
+
+        const float f1 = f * s.osc1Mult;
+        b.f[k] = f;
+        b.f1[k] = f1;
+        b.fmMod[k] = s.useFm ? std::sin (twoPi * v.fmPhase) * preset.fmDepth * v.fmEnvLevel * 2.0f : 0.0f;
+
+        if (s.useOsc2)
+        {
+            const float f2 = f * s.osc2Mult;
+            b.f2[k] = f2;
+            b.fm2Mod[k] = s.useFm ? std::sin (twoPi * v.fm2Phase) * preset.fmDepth * 0.6f * v.fmEnvLevel * 2.0f : 0.0f;
+            v.fm2Phase = wrapPhase (v.fm2Phase + f2 * preset.fmFreqRatio / rate);
+        }
+
+        v.fmPhase = wrapPhase (v.fmPhase + f1 * preset.fmFreqRatio / rate);
+    }
+
+    return room;
+}
+
+template <int Code>
+void addOsc1CopyOf (float& phase, const float* f1, const float* fmMod, float ratio, float drift, float rate,
+                    float leftGain, float rightGain, float* outL, float* outR, int len) noexcept
+{
+    // Three passes: the increments and the wave values have no dependency
+    // between samples (so they vectorise); only the phase walk is serial.
+    float dt[chunkLength], phases[chunkLength];
+
+    for (int k = 0; k < len; ++k)
+        dt[k] = f1[k] * ratio * drift / rate;
+
+    float p = phase;
+
+    for (int k = 0; k < len; ++k)
+    {
+        phases[k] = p;
+        p = wrapPhase (p + dt[k]);
+    }
+
+    phase = p;
+
+    for (int k = 0; k < len; ++k)
+    {
+        const float v = oscillatorValue (Code, phases[k], dt[k], fmMod[k]);
+        outL[k] += v * leftGain;
+        outR[k] += v * rightGain;
+    }
+}
+
+/** Adds one unison copy of oscillator 1 over a chunk, panned. */
+void addOsc1Copy (int wave, float& phase, const float* f1, const float* fmMod, float ratio, float drift, float rate,
+                  float leftGain, float rightGain, float* outL, float* outR, int len) noexcept
+{
+    switch (wave)
+    {
+        case 0: addOsc1CopyOf<0> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
+        case 1: addOsc1CopyOf<1> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
+        case 2: addOsc1CopyOf<2> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
+        case 3: addOsc1CopyOf<3> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
+        case 4: addOsc1CopyOf<4> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
+        default: addOsc1CopyOf<-1> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
+    }
+}
+
+template <int Code>
+void renderOsc2CopyOf (float& phase, const float* f2, const float* fmMod, float ratio, float rate, float level,
+                       float* out, int len) noexcept
+{
+    float dt[chunkLength], phases[chunkLength];
+
+    for (int k = 0; k < len; ++k)
+        dt[k] = f2[k] * ratio / rate;
+
+    float p = phase;
+
+    for (int k = 0; k < len; ++k)
+    {
+        phases[k] = p;
+        p = wrapPhase (p + dt[k]);
+    }
+
+    phase = p;
+
+    for (int k = 0; k < len; ++k)
+        out[k] = oscillatorValue (Code, phases[k], dt[k], fmMod[k]) * level * 0.5f;
+}
+
+/** Writes one copy of oscillator 2 over a chunk. */
+void renderOsc2Copy (int wave, float& phase, const float* f2, const float* fmMod, float ratio, float rate, float level,
+                     float* out, int len) noexcept
+{
+    switch (wave)
+    {
+        case 0: renderOsc2CopyOf<0> (phase, f2, fmMod, ratio, rate, level, out, len); break;
+        case 1: renderOsc2CopyOf<1> (phase, f2, fmMod, ratio, rate, level, out, len); break;
+        case 2: renderOsc2CopyOf<2> (phase, f2, fmMod, ratio, rate, level, out, len); break;
+        case 3: renderOsc2CopyOf<3> (phase, f2, fmMod, ratio, rate, level, out, len); break;
+        case 4: renderOsc2CopyOf<4> (phase, f2, fmMod, ratio, rate, level, out, len); break;
+        default: renderOsc2CopyOf<-1> (phase, f2, fmMod, ratio, rate, level, out, len); break;
+    }
+}
 } // namespace
 
 UnisonLayout UnisonLayout::make (int copies, float spreadCents, float stereoSpread, float noteSpread) noexcept
@@ -197,180 +368,163 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
 
     const float driveGain = 1.0f + 2.5f * drive;
     const float driveNorm = 1.0f / std::tanh (driveGain);
-    const bool useDrive = drive > 0.001f;
 
     const float spreadCents = unisonSpreadCents (controls.detune, preset.unisonDetune);
     const auto unison = UnisonLayout::make (preset.unison, spreadCents, preset.stereoSpread, noteSpread);
-    const int copies = unison.count;
     const float norm = std::sqrt (std::max (unison.powerSum, 1.0f));
 
-    const float osc1Mult = std::exp2 ((float) preset.osc1Octave);
-    const float osc2Mult = std::exp2 ((float) preset.osc2Octave);
-    const float osc2Ratio[3] = { std::exp2 (-20.0f * preset.osc2Detune / 1200.0f), 1.0f,
-                                 std::exp2 (20.0f * preset.osc2Detune / 1200.0f) };
+    BlockSetup setup;
+    setup.osc1Mult = std::exp2 ((float) preset.osc1Octave);
+    setup.osc2Mult = std::exp2 ((float) preset.osc2Octave);
+    setup.osc2Ratio[0] = std::exp2 (-20.0f * preset.osc2Detune / 1200.0f);
+    setup.osc2Ratio[1] = 1.0f;
+    setup.osc2Ratio[2] = std::exp2 (20.0f * preset.osc2Detune / 1200.0f);
+    setup.fmEnvCoef = std::exp (-1.0f / std::max (sampleRate * preset.fmDecay, 0.001f));
+    setup.pitchEnvCoef = std::exp (-1.0f / std::max (sampleRate * preset.pitchEnvDecay, 0.001f));
+    setup.cutoffBase = std::exp2 ((float) (m - 60) * preset.keyTrack / 12.0f) * toneMultiplier (controls.tone)
+                       * preset.cutoff * (0.75f + 0.5f * velocity);
+    setup.filterEnvScale = 4.0f * (0.6f + 0.4f * velocity);
+    setup.k1 = 2.0f - 1.9f * limit01 (preset.resonance);
+    setup.k2 = 2.0f - 1.9f * limit01 (0.3f * preset.resonance);
+    setup.useOsc2 = preset.osc2Level > 0.0f;
+    setup.useFm = preset.fmDepth != 0.0f;
+    setup.useVibrato = preset.vibratoDepth != 0.0f;
+    setup.usePitchEnv = preset.pitchEnvSemis != 0.0f;
 
-    const float keyTrackMult = std::exp2 ((float) (m - 60) * preset.keyTrack / 12.0f);
-    const float toneMult = toneMultiplier (controls.tone);
-    const float fmEnvCoef = std::exp (-1.0f / std::max (sampleRate * preset.fmDecay, 0.001f));
-    const float pitchEnvCoef = std::exp (-1.0f / std::max (sampleRate * preset.pitchEnvDecay, 0.001f));
     const float subAmount = subAmountForNote (m, preset.subLevel);
-
     const float osc1Gain = preset.osc1Level / norm * 1.25f;
     const float velGain = 0.45f + 0.55f * velocity;
-    const float cutoffBase = keyTrackMult * toneMult * preset.cutoff * (0.75f + 0.5f * velocity);
     const float osc2Pan = 0.4f * noteSpread;
-    const float filterEnvScale = 4.0f * (0.6f + 0.4f * velocity);
-    const float k1 = 2.0f - 1.9f * limit01 (preset.resonance);
-    const float k2 = 2.0f - 1.9f * limit01 (0.3f * preset.resonance);
+    const float osc2Gain = preset.osc2Level;
 
-    const int wave1 = preset.osc1Wave;
-    const int wave2 = preset.osc2Wave;
-    const bool useOsc2 = preset.osc2Level > 0.0f;
-    const bool useFm = preset.fmDepth != 0.0f;
     const bool useNoise = preset.noiseLevel > 0.0f;
-    const bool useDcBlocker = copies > 1;
+    const bool useDrive = drive > 0.001f;
+    const bool useDcBlocker = unison.count > 1;
     const bool useFilter = preset.cutoff < 15000.0f || preset.filterEnvAmount > 0.0f;
     const bool useSub = subAmount > 0.0f;
-    const bool useVibrato = preset.vibratoDepth != 0.0f;
-    const bool usePitchEnv = preset.pitchEnvSemis != 0.0f;
 
     // The DC blocker's factor depends on the pitch only; it is recomputed
     // when the pitch moves (glide, vibrato, pitch envelope).
     float dcFrequency = -1.0f;
     float dcCoef = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The voice runs stage by stage over short chunks (each within one
+    // 16-sample filter-coefficient period): the per-sample arithmetic is the
+    // same as one sample at a time, so the output is too, but independent
+    // work of neighbouring samples can overlap.
+    ChunkBuffers b;
+    int done = 0;
+
+    while (done < numSamples)
     {
-        frequency = glideCoef > 0.0f ? (frequency - targetFrequency) * glideCoef + targetFrequency : targetFrequency;
+        const int room = std::min (numSamples - done, chunkLength - (int) (static_cast<uint32_t> (sampleCounter) & 15u));
+        const int len = runControls (*this, preset, setup, b, room);
 
-        noteTime += 1.0f / sampleRate;
-        vibratoPhase = wrapPhase (vibratoPhase + preset.vibratoRate / sampleRate);
-        pitchEnvLevel *= pitchEnvCoef;
-        fmEnvLevel *= fmEnvCoef;
-
-        // A zero vibrato depth or pitch-envelope range contributes an exact 0
-        // to the exponent, so the power of two is skipped then.
-        float f = frequency;
-
-        if (useVibrato || usePitchEnv)
+        if (len > 0)
         {
-            const float vibratoCents = limit01 ((noteTime - 0.25f) * 2.0f) * preset.vibratoDepth;
-            f = frequency * std::exp2 (std::sin (twoPi * vibratoPhase) * vibratoCents / 1200.0f
-                                       + pitchEnvLevel * preset.pitchEnvSemis / 12.0f);
+            std::fill (b.outL, b.outL + len, 0.0f);
+            std::fill (b.outR, b.outR + len, 0.0f);
+
+            for (int j = 0; j < unison.count; ++j)
+                addOsc1Copy (preset.osc1Wave, unisonPhase[j], b.f1, b.fmMod, unison.ratio[j], unisonDrift[j], sampleRate,
+                             unison.leftGain[j], unison.rightGain[j], b.outL, b.outR, len);
+
+            for (int k = 0; k < len; ++k)
+            {
+                b.outL[k] *= osc1Gain;
+                b.outR[k] *= osc1Gain;
+            }
+
+            if (setup.useOsc2)
+            {
+                for (int j = 0; j < 3; ++j)
+                    renderOsc2Copy (preset.osc2Wave, osc2Phase[j], b.f2, b.fm2Mod, setup.osc2Ratio[j], sampleRate, osc2Gain,
+                                    b.osc2[j], len);
+
+                for (int k = 0; k < len; ++k)
+                {
+                    b.outL[k] += (0.8f + osc2Pan) * b.osc2[0][k];
+                    b.outR[k] += (0.8f - osc2Pan) * b.osc2[0][k];
+                    b.outL[k] += 0.8f * b.osc2[1][k];
+                    b.outR[k] += 0.8f * b.osc2[1][k];
+                    b.outL[k] += (0.8f - osc2Pan) * b.osc2[2][k];
+                    b.outR[k] += (0.8f + osc2Pan) * b.osc2[2][k];
+                }
+            }
+
+            if (useNoise)
+            {
+                for (int k = 0; k < len; ++k)
+                {
+                    const float v = (2.0f * random.nextFloat() - 1.0f) * preset.noiseLevel;
+                    b.outL[k] += v;
+                    b.outR[k] += v;
+                }
+            }
+
+            if (useDrive)
+            {
+                for (int k = 0; k < len; ++k)
+                {
+                    b.outL[k] = saturate (b.outL[k] * driveGain) * driveNorm;
+                    b.outR[k] = saturate (b.outR[k] * driveGain) * driveNorm;
+                }
+            }
+
+            if (useSub)
+            {
+                for (int k = 0; k < len; ++k)
+                {
+                    b.sub[k] = std::sin (twoPi * subPhase) * subAmount;
+                    subPhase = wrapPhase (subPhase + 0.5f * b.f[k] / sampleRate);
+                }
+            }
+
+            for (int k = 0; k < len; ++k)
+            {
+                float outL = b.outL[k], outR = b.outR[k];
+
+                if (useDcBlocker)
+                {
+                    if (b.f[k] != dcFrequency)
+                    {
+                        dcFrequency = b.f[k];
+                        dcCoef = std::exp (-twoPi * 0.5f * dcFrequency / sampleRate);
+                    }
+
+                    const float yL = (outL + dcOut[0] - dcIn[0]) * dcCoef;
+                    const float yR = (outR + dcOut[1] - dcIn[1]) * dcCoef;
+                    dcIn[0] = outL;
+                    dcIn[1] = outR;
+                    dcOut[0] = yL;
+                    dcOut[1] = yR;
+                    outL = yL;
+                    outR = yR;
+                }
+
+                if (useFilter)
+                {
+                    outL = filterStages[1].processLowPass (filterStages[0].processLowPass (outL));
+                    outR = filterStages[3].processLowPass (filterStages[2].processLowPass (outR));
+                }
+
+                if (useSub)
+                {
+                    outL += b.sub[k];
+                    outR += b.sub[k];
+                }
+
+                left[done + k] += b.amp[k] * velGain * outL;
+                right[done + k] += b.amp[k] * velGain * outR;
+            }
         }
 
-        filterEnv.advance();
-        ampEnv.advance();
+        done += len;
 
         // Once the amplitude envelope is idle the voice adds nothing; stopping
         // here keeps its state independent of where the block was split.
-        if (ampEnv.state == Envelope::idle)
+        if (len < room)
             break;
-
-        const float amp = ampEnv.level;
-
-        if ((static_cast<uint32_t> (sampleCounter) & 15u) == 0)
-        {
-            float fc = cutoffBase * std::exp2 (preset.filterEnvAmount * filterEnv.level * filterEnvScale);
-            fc = clampCutoff (fc, sampleRate);
-            const float g = std::tan (pi * fc / sampleRate);
-            filterStages[0].setCoefficients (g, k1);
-            filterStages[1].setCoefficients (g, k2);
-            filterStages[2].copyCoefficientsFrom (filterStages[0]);
-            filterStages[3].copyCoefficientsFrom (filterStages[1]);
-        }
-
-        sampleCounter = static_cast<int32_t> (static_cast<uint32_t> (sampleCounter) + 1u);
-
-        const float fmMod = useFm ? std::sin (twoPi * fmPhase) * preset.fmDepth * fmEnvLevel * 2.0f : 0.0f;
-        const float f1 = f * osc1Mult;
-
-        float outL = 0.0f, outR = 0.0f;
-
-        for (int j = 0; j < copies; ++j)
-        {
-            const float dt = f1 * unison.ratio[j] * unisonDrift[j] / sampleRate;
-            const float v = oscillatorValue (wave1, unisonPhase[j], dt, fmMod);
-            unisonPhase[j] = wrapPhase (unisonPhase[j] + dt);
-            outL += v * unison.leftGain[j];
-            outR += v * unison.rightGain[j];
-        }
-
-        outL *= osc1Gain;
-        outR *= osc1Gain;
-
-        if (useOsc2)
-        {
-            const float f2 = f * osc2Mult;
-            const float fm2Mod = useFm ? std::sin (twoPi * fm2Phase) * preset.fmDepth * 0.6f * fmEnvLevel * 2.0f : 0.0f;
-            float v[3];
-
-            for (int j = 0; j < 3; ++j)
-            {
-                const float dt = f2 * osc2Ratio[j] / sampleRate;
-                v[j] = oscillatorValue (wave2, osc2Phase[j], dt, fm2Mod) * preset.osc2Level * 0.5f;
-                osc2Phase[j] = wrapPhase (osc2Phase[j] + dt);
-            }
-
-            outL += (0.8f + osc2Pan) * v[0];
-            outR += (0.8f - osc2Pan) * v[0];
-            outL += 0.8f * v[1];
-            outR += 0.8f * v[1];
-            outL += (0.8f - osc2Pan) * v[2];
-            outR += (0.8f + osc2Pan) * v[2];
-
-            fm2Phase = wrapPhase (fm2Phase + f2 * preset.fmFreqRatio / sampleRate);
-        }
-
-        fmPhase = wrapPhase (fmPhase + f1 * preset.fmFreqRatio / sampleRate);
-
-        if (useNoise)
-        {
-            const float v = (2.0f * random.nextFloat() - 1.0f) * preset.noiseLevel;
-            outL += v;
-            outR += v;
-        }
-
-        if (useDrive)
-        {
-            outL = saturate (outL * driveGain) * driveNorm;
-            outR = saturate (outR * driveGain) * driveNorm;
-        }
-
-        if (useDcBlocker)
-        {
-            if (f != dcFrequency)
-            {
-                dcFrequency = f;
-                dcCoef = std::exp (-twoPi * 0.5f * f / sampleRate);
-            }
-
-            const float yL = (outL + dcOut[0] - dcIn[0]) * dcCoef;
-            const float yR = (outR + dcOut[1] - dcIn[1]) * dcCoef;
-            dcIn[0] = outL;
-            dcIn[1] = outR;
-            dcOut[0] = yL;
-            dcOut[1] = yR;
-            outL = yL;
-            outR = yR;
-        }
-
-        if (useFilter)
-        {
-            outL = filterStages[1].processLowPass (filterStages[0].processLowPass (outL));
-            outR = filterStages[3].processLowPass (filterStages[2].processLowPass (outR));
-        }
-
-        if (useSub)
-        {
-            const float v = std::sin (twoPi * subPhase) * subAmount;
-            subPhase = wrapPhase (subPhase + 0.5f * f / sampleRate);
-            outL += v;
-            outR += v;
-        }
-
-        left[i] += amp * velGain * outL;
-        right[i] += amp * velGain * outR;
     }
 }
 } // namespace tv
