@@ -80,7 +80,6 @@ const std::vector<Mood>& moodTable()
           { 6, 12, 14, 10 }, { 7, 13 },  // major-triad / minor-triad qualities
           { 0, 2, 5, 7, 10, 3 }, { 2, 4, 7, 9 },  // major / minor keys
           52, 78, 63, 4, 33, 0.3f, false },  // low, high, centre, max voices, bass floor, root-top weight, low doubling
-
     };
 
     return table;
