@@ -1,4 +1,5 @@
 #include "sound/SynthVoice.h"
+#include "sound/VoiceKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,62 +8,7 @@ namespace tv
 {
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
-constexpr float twoPi = juce::MathConstants<float>::twoPi;
-
-/** Keeps a phase in 0..1 after an increment. Taking the fractional part (not
-    subtracting 1 once) keeps the phase bounded even when the increment reaches
-    a whole cycle per sample, as a very high note with its pitch envelope up
-    can; below one cycle per sample it is the same single subtraction. */
-inline float wrapPhase (float phase) noexcept
-{
-    return phase >= 1.0f ? phase - std::floor (phase) : phase;
-}
-
-/** tanh through one double-precision exponential (a short series near 0):
-    rounded to float it stays within 2 ulp of the float tanh over the whole
-    float range, at a fraction of the cost of the float library's version,
-    which the drive stage calls twice per sample. */
-inline float saturate (float x) noexcept
-{
-    const double d = (double) x;
-
-    if (std::fabs (d) < 0.0004)
-        return (float) (d - d * d * d / 3.0);
-
-    const double clamped = std::min (std::max (d, -20.0), 20.0);
-    const double e = std::exp (2.0 * clamped);
-    return (float) ((e - 1.0) / (e + 1.0));
-}
-
-inline float limit01 (float x) noexcept
-{
-    return std::min (std::max (x, 0.0f), 1.0f);
-}
-
-/** One oscillator sample of wave code `code` at phase p, increment dt and
-    phase modulation m (radians). */
-inline float oscillatorValue (int code, float p, float dt, float m) noexcept
-{
-    switch (code)
-    {
-        case 0: return 2.0f * p - 1.0f - polyBlep (p, dt);
-        case 1:
-        {
-            float shifted = p + 0.5f;
-            if (shifted >= 1.0f)
-                shifted -= 1.0f;
-            return 0.8f * (polyBlep (p, dt) + (p < 0.5f ? 1.0f : -1.0f) - polyBlep (shifted, dt));
-        }
-        case 2: return std::sin (twoPi * p);
-        case 3: return 1.0f - 4.0f * std::fabs (p - 0.5f);
-        case 4: return std::sin (twoPi * p + m);
-        default: return 0.0f;
-    }
-}
-
-/** Longest stretch a voice renders stage by stage; one filter-coefficient period. */
-constexpr int chunkLength = 16;
+using namespace voicekernels;
 
 /** Per-call values shared by the control pass. */
 struct BlockSetup
@@ -150,86 +96,39 @@ int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, 
     return room;
 }
 
-template <int Code>
-void addOsc1CopyOf (float& phase, const float* f1, const float* fmMod, float ratio, float drift, float rate,
-                    float leftGain, float rightGain, float* outL, float* outR, int len) noexcept
-{
-    // Three passes: the increments and the wave values have no dependency
-    // between samples (so they vectorise); only the phase walk is serial.
-    float dt[chunkLength], phases[chunkLength];
-
-    for (int k = 0; k < len; ++k)
-        dt[k] = f1[k] * ratio * drift / rate;
-
-    float p = phase;
-
-    for (int k = 0; k < len; ++k)
-    {
-        phases[k] = p;
-        p = wrapPhase (p + dt[k]);
-    }
-
-    phase = p;
-
-    for (int k = 0; k < len; ++k)
-    {
-        const float v = oscillatorValue (Code, phases[k], dt[k], fmMod[k]);
-        outL[k] += v * leftGain;
-        outR[k] += v * rightGain;
-    }
-}
-
 /** Adds one unison copy of oscillator 1 over a chunk, panned. */
 void addOsc1Copy (int wave, float& phase, const float* f1, const float* fmMod, float ratio, float drift, float rate,
                   float leftGain, float rightGain, float* outL, float* outR, int len) noexcept
 {
-    switch (wave)
+    float dt[chunkLength], phases[chunkLength], v[chunkLength];
+
+    for (int k = 0; k < len; ++k)
+        dt[k] = f1[k] * ratio * drift / rate;
+
+    walkPhases (phase, dt, phases, len);
+    waveValues (wave, phases, dt, fmMod, v, len);
+
+    for (int k = 0; k < len; ++k)
     {
-        case 0: addOsc1CopyOf<0> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
-        case 1: addOsc1CopyOf<1> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
-        case 2: addOsc1CopyOf<2> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
-        case 3: addOsc1CopyOf<3> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
-        case 4: addOsc1CopyOf<4> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
-        default: addOsc1CopyOf<-1> (phase, f1, fmMod, ratio, drift, rate, leftGain, rightGain, outL, outR, len); break;
+        outL[k] += v[k] * leftGain;
+        outR[k] += v[k] * rightGain;
     }
 }
 
-template <int Code>
-void renderOsc2CopyOf (float& phase, const float* f2, const float* fmMod, float ratio, float rate, float level,
-                       float* out, int len) noexcept
+/** Writes one copy of oscillator 2 over a chunk, at its level. */
+void renderOsc2Copy (int wave, float& phase, const float* f2, const float* fmMod, float ratio, float rate, float level,
+                     float* out, int len) noexcept
 {
     float dt[chunkLength], phases[chunkLength];
 
     for (int k = 0; k < len; ++k)
         dt[k] = f2[k] * ratio / rate;
 
-    float p = phase;
+    walkPhases (phase, dt, phases, len);
+    waveValues (wave, phases, dt, fmMod, out, len);
 
     for (int k = 0; k < len; ++k)
-    {
-        phases[k] = p;
-        p = wrapPhase (p + dt[k]);
-    }
-
-    phase = p;
-
-    for (int k = 0; k < len; ++k)
-        out[k] = oscillatorValue (Code, phases[k], dt[k], fmMod[k]) * level * 0.5f;
-}
-
-/** Writes one copy of oscillator 2 over a chunk. */
-void renderOsc2Copy (int wave, float& phase, const float* f2, const float* fmMod, float ratio, float rate, float level,
-                     float* out, int len) noexcept
-{
-    switch (wave)
-    {
-        case 0: renderOsc2CopyOf<0> (phase, f2, fmMod, ratio, rate, level, out, len); break;
-        case 1: renderOsc2CopyOf<1> (phase, f2, fmMod, ratio, rate, level, out, len); break;
-        case 2: renderOsc2CopyOf<2> (phase, f2, fmMod, ratio, rate, level, out, len); break;
-        case 3: renderOsc2CopyOf<3> (phase, f2, fmMod, ratio, rate, level, out, len); break;
-        case 4: renderOsc2CopyOf<4> (phase, f2, fmMod, ratio, rate, level, out, len); break;
-        default: renderOsc2CopyOf<-1> (phase, f2, fmMod, ratio, rate, level, out, len); break;
-    }
+        out[k] = out[k] * level * 0.5f;
 }
 } // namespace
 
