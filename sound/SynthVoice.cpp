@@ -33,40 +33,55 @@ struct ChunkBuffers
     that sound: fewer than room when the amplitude envelope ended. */
 int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int room) noexcept
 {
+    // Locals for the chunk, written back at the end: the chunk arrays could
+    // otherwise alias the voice's fields and force a reload every sample.
     const float rate = v.sampleRate;
+    const float target = v.targetFrequency;
+    const float glideCoef = v.glideCoef;
+    float frequency = v.frequency;
+    float noteTime = v.noteTime;
+    float vibratoPhase = v.vibratoPhase;
+    float pitchEnvLevel = v.pitchEnvLevel;
+    float fmEnvLevel = v.fmEnvLevel;
+    float fmPhase = v.fmPhase;
+    float fm2Phase = v.fm2Phase;
+    auto counter = static_cast<uint32_t> (v.sampleCounter);
+    Envelope ampEnv = v.ampEnv;
+    Envelope filterEnv = v.filterEnv;
 
-    for (int k = 0; k < room; ++k)
+    int k = 0;
+
+    for (; k < room; ++k)
     {
-        v.frequency = v.glideCoef > 0.0f ? (v.frequency - v.targetFrequency) * v.glideCoef + v.targetFrequency
-                                         : v.targetFrequency;
+        frequency = glideCoef > 0.0f ? (frequency - target) * glideCoef + target : target;
 
-        v.noteTime += 1.0f / rate;
-        v.vibratoPhase = wrapPhase (v.vibratoPhase + preset.vibratoRate / rate);
-        v.pitchEnvLevel *= s.pitchEnvCoef;
-        v.fmEnvLevel *= s.fmEnvCoef;
+        noteTime += 1.0f / rate;
+        vibratoPhase = wrapPhase (vibratoPhase + preset.vibratoRate / rate);
+        pitchEnvLevel *= s.pitchEnvCoef;
+        fmEnvLevel *= s.fmEnvCoef;
 
         // A zero vibrato depth or pitch-envelope range contributes an exact 0
         // to the exponent, so the power of two is skipped then.
-        float f = v.frequency;
+        float f = frequency;
 
         if (s.useVibrato || s.usePitchEnv)
         {
-            const float vibratoCents = limit01 ((v.noteTime - 0.25f) * 2.0f) * preset.vibratoDepth;
-            f = v.frequency * std::exp2 (std::sin (twoPi * v.vibratoPhase) * vibratoCents / 1200.0f
-                                         + v.pitchEnvLevel * preset.pitchEnvSemis / 12.0f);
+            const float vibratoCents = limit01 ((noteTime - 0.25f) * 2.0f) * preset.vibratoDepth;
+            f = frequency * std::exp2 (std::sin (twoPi * vibratoPhase) * vibratoCents / 1200.0f
+                                       + pitchEnvLevel * preset.pitchEnvSemis / 12.0f);
         }
 
-        v.filterEnv.advance();
-        v.ampEnv.advance();
+        filterEnv.advance();
+        ampEnv.advance();
 
-        if (v.ampEnv.state == Envelope::idle)
-            return k;
+        if (ampEnv.state == Envelope::idle)
+            break;
 
-        b.amp[k] = v.ampEnv.level;
+        b.amp[k] = ampEnv.level;
 
-        if ((static_cast<uint32_t> (v.sampleCounter) & 15u) == 0)
+        if ((counter & 15u) == 0)
         {
-            float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * v.filterEnv.level * s.filterEnvScale);
+            float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * filterEnv.level * s.filterEnvScale);
             fc = SynthVoice::clampCutoff (fc, rate);
             const float g = std::tan (pi * fc / rate);
             v.filterStages[0].setCoefficients (g, s.k1);
@@ -75,25 +90,35 @@ int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, 
             v.filterStages[3].copyCoefficientsFrom (v.filterStages[1]);
         }
 
-        v.sampleCounter = static_cast<int32_t> (static_cast<uint32_t> (v.sampleCounter) + 1u);
+        ++counter;
 
         const float f1 = f * s.osc1Mult;
         b.f[k] = f;
         b.f1[k] = f1;
-        b.fmMod[k] = s.useFm ? std::sin (twoPi * v.fmPhase) * preset.fmDepth * v.fmEnvLevel * 2.0f : 0.0f;
+        b.fmMod[k] = s.useFm ? std::sin (twoPi * fmPhase) * preset.fmDepth * fmEnvLevel * 2.0f : 0.0f;
 
         if (s.useOsc2)
         {
             const float f2 = f * s.osc2Mult;
             b.f2[k] = f2;
-            b.fm2Mod[k] = s.useFm ? std::sin (twoPi * v.fm2Phase) * preset.fmDepth * 0.6f * v.fmEnvLevel * 2.0f : 0.0f;
-            v.fm2Phase = wrapPhase (v.fm2Phase + f2 * preset.fmFreqRatio / rate);
+            b.fm2Mod[k] = s.useFm ? std::sin (twoPi * fm2Phase) * preset.fmDepth * 0.6f * fmEnvLevel * 2.0f : 0.0f;
+            fm2Phase = wrapPhase (fm2Phase + f2 * preset.fmFreqRatio / rate);
         }
 
-        v.fmPhase = wrapPhase (v.fmPhase + f1 * preset.fmFreqRatio / rate);
+        fmPhase = wrapPhase (fmPhase + f1 * preset.fmFreqRatio / rate);
     }
 
-    return room;
+    v.frequency = frequency;
+    v.noteTime = noteTime;
+    v.vibratoPhase = vibratoPhase;
+    v.pitchEnvLevel = pitchEnvLevel;
+    v.fmEnvLevel = fmEnvLevel;
+    v.fmPhase = fmPhase;
+    v.fm2Phase = fm2Phase;
+    v.sampleCounter = static_cast<int32_t> (counter);
+    v.ampEnv = ampEnv;
+    v.filterEnv = filterEnv;
+    return k;
 }
 
 /** Adds one unison copy of oscillator 1 over a chunk, panned. */
@@ -379,11 +404,13 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                 }
             }
 
-            for (int k = 0; k < len; ++k)
+            // The recursive stages keep their state in locals for the chunk:
+            // the output arrays could otherwise alias the voice's fields.
+            if (useDcBlocker)
             {
-                float outL = b.outL[k], outR = b.outR[k];
+                float inL = dcIn[0], inR = dcIn[1], yL = dcOut[0], yR = dcOut[1];
 
-                if (useDcBlocker)
+                for (int k = 0; k < len; ++k)
                 {
                     if (b.f[k] != dcFrequency)
                     {
@@ -391,30 +418,50 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                         dcCoef = std::exp (-twoPi * 0.5f * dcFrequency / sampleRate);
                     }
 
-                    const float yL = (outL + dcOut[0] - dcIn[0]) * dcCoef;
-                    const float yR = (outR + dcOut[1] - dcIn[1]) * dcCoef;
-                    dcIn[0] = outL;
-                    dcIn[1] = outR;
-                    dcOut[0] = yL;
-                    dcOut[1] = yR;
-                    outL = yL;
-                    outR = yR;
+                    const float xL = b.outL[k], xR = b.outR[k];
+                    yL = (xL + yL - inL) * dcCoef;
+                    yR = (xR + yR - inR) * dcCoef;
+                    inL = xL;
+                    inR = xR;
+                    b.outL[k] = yL;
+                    b.outR[k] = yR;
                 }
 
-                if (useFilter)
+                dcIn[0] = inL;
+                dcIn[1] = inR;
+                dcOut[0] = yL;
+                dcOut[1] = yR;
+            }
+
+            if (useFilter)
+            {
+                SvfStage l1 = filterStages[0], l2 = filterStages[1], r1 = filterStages[2], r2 = filterStages[3];
+
+                for (int k = 0; k < len; ++k)
                 {
-                    outL = filterStages[1].processLowPass (filterStages[0].processLowPass (outL));
-                    outR = filterStages[3].processLowPass (filterStages[2].processLowPass (outR));
+                    b.outL[k] = l2.processLowPass (l1.processLowPass (b.outL[k]));
+                    b.outR[k] = r2.processLowPass (r1.processLowPass (b.outR[k]));
                 }
 
-                if (useSub)
+                filterStages[0] = l1;
+                filterStages[1] = l2;
+                filterStages[2] = r1;
+                filterStages[3] = r2;
+            }
+
+            if (useSub)
+            {
+                for (int k = 0; k < len; ++k)
                 {
-                    outL += b.sub[k];
-                    outR += b.sub[k];
+                    b.outL[k] += b.sub[k];
+                    b.outR[k] += b.sub[k];
                 }
+            }
 
-                left[done + k] += b.amp[k] * velGain * outL;
-                right[done + k] += b.amp[k] * velGain * outR;
+            for (int k = 0; k < len; ++k)
+            {
+                left[done + k] += b.amp[k] * velGain * b.outL[k];
+                right[done + k] += b.amp[k] * velGain * b.outR[k];
             }
         }
 
