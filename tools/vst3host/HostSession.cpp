@@ -1,0 +1,148 @@
+#include "HostSession.h"
+
+#include <cmath>
+
+namespace vst3host
+{
+juce::Optional<juce::AudioPlayHead::PositionInfo> Transport::getPosition() const
+{
+    PositionInfo info;
+    info.setBpm (bpm);
+    info.setPpqPosition (ppq);
+    info.setIsPlaying (playing);
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature {});
+    return info;
+}
+
+HostSession::HostSession (const juce::File& bundle)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        loadError = "no VST3 plug-in class found in " + bundle.getFullPathName();
+        return;
+    }
+
+    desc = *types.getFirst();
+    instance = format.createInstanceFromDescription (desc, sampleRate, blockSize, loadError);
+
+    if (instance != nullptr)
+    {
+        instance->setPlayHead (&transport);
+        prepare (sampleRate, blockSize);
+    }
+}
+
+void HostSession::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+    instance->releaseResources();
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+}
+
+juce::AudioProcessorParameter* HostSession::parameter (const juce::String& name) const
+{
+    for (auto* p : instance->getParameters())
+        if (p->getName (100) == name)
+            return p;
+
+    return nullptr;
+}
+
+bool HostSession::setNormalised (const juce::String& name, float value)
+{
+    if (auto* p = parameter (name))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (value);
+        p->endChangeGesture();
+        return true;
+    }
+
+    return false;
+}
+
+bool HostSession::setIndex (const juce::String& name, int index)
+{
+    if (auto* p = parameter (name))
+    {
+        const auto steps = juce::jmax (2, p->getNumSteps());
+        return setNormalised (name, (float) index / (float) (steps - 1));
+    }
+
+    return false;
+}
+
+RunResult HostSession::run (long long numSamples, bool keepAudio, const juce::MidiBuffer* firstBlockInput)
+{
+    RunResult result;
+    const auto channels = juce::jmax (2, instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, juce::jmax (1, blockSize));
+    juce::MidiBuffer midi;
+
+    if (keepAudio)
+    {
+        result.audio.setSize (2, (int) numSamples);
+        result.audio.clear();
+    }
+
+    for (long long done = 0; done < numSamples;)
+    {
+        const auto n = (int) juce::jmin ((long long) blockSize, numSamples - done);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
+        view.clear();
+        midi.clear();
+
+        if (done == 0 && firstBlockInput != nullptr)
+            midi.addEvents (*firstBlockInput, 0, n, 0);
+
+        instance->processBlock (view, midi);
+
+        for (const auto meta : midi)
+        {
+            const auto m = meta.getMessage();
+
+            if (m.isNoteOnOrOff())
+                result.events.push_back ({ done + meta.samplePosition, m.getChannel(), m.getNoteNumber(),
+                                           m.isNoteOn() ? m.getVelocity() : 0, m.isNoteOn() });
+        }
+
+        for (int c = 0; c < juce::jmin (2, channels); ++c)
+        {
+            const auto* data = view.getReadPointer (c);
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (! std::isfinite (data[i]))
+                    result.finite = false;
+                else
+                    result.peak = juce::jmax (result.peak, std::abs (data[i]));
+            }
+
+            if (keepAudio)
+                result.audio.copyFrom (c, (int) done, view, c, 0, n);
+        }
+
+        if (transport.playing)
+            transport.ppq += n * transport.bpm / 60.0 / sampleRate;
+
+        done += n;
+    }
+
+    return result;
+}
+
+void HostSession::settle (int ms)
+{
+    const auto wasPlaying = transport.playing;
+    transport.playing = false;
+    run ((long long) (sampleRate * ms / 1000.0));
+    juce::Thread::sleep (ms);
+    run (blockSize);
+    transport.playing = wasPlaying;
+}
+} // namespace vst3host

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace vst3host
+{
+/** A transport the session advances block by block. */
+class Transport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override;
+
+    double bpm = 120.0;
+    double ppq = 0.0;
+    bool playing = false;
+};
+
+/** One note event of the plug-in's MIDI output at an absolute sample. */
+struct NoteEvent
+{
+    long long sample = 0;
+    int channel = 1;
+    int note = 0;
+    int velocity = 0; ///< 0 for a note-off
+    bool on = false;
+};
+
+/** What a run of blocks produced. */
+struct RunResult
+{
+    std::vector<NoteEvent> events;
+    bool finite = true;
+    float peak = 0.0f;
+    juce::AudioBuffer<float> audio; ///< only when the run was asked to keep it
+};
+
+/** The real TALVEREN.vst3 bundle loaded through JUCE's own VST3 hosting, on
+    the message thread, driven like a host drives it. */
+class HostSession
+{
+public:
+    /** Loads the first plug-in class of the bundle; error() says why when it fails. */
+    explicit HostSession (const juce::File& bundle);
+
+    bool loaded() const { return instance != nullptr; }
+    const juce::String& error() const { return loadError; }
+    const juce::PluginDescription& description() const { return desc; }
+    juce::AudioPluginInstance& plugin() { return *instance; }
+
+    /** (Re)prepares the plug-in for a sample rate and block size. */
+    void prepare (double sampleRate, int blockSize);
+
+    /** The hosted parameter whose name is name, or nullptr. */
+    juce::AudioProcessorParameter* parameter (const juce::String& name) const;
+
+    /** Sets a parameter by name to a normalised value (0..1). */
+    bool setNormalised (const juce::String& name, float value);
+
+    /** Sets a choice or bool parameter by name to an index. */
+    bool setIndex (const juce::String& name, int index);
+
+    /** Runs numSamples in blocks of the prepared size (the last may be
+        shorter), the transport advancing at its tempo while playing. Host
+        MIDI input goes into the first block. */
+    RunResult run (long long numSamples, bool keepAudio = false, const juce::MidiBuffer* firstBlockInput = nullptr);
+
+    /** Runs blocks with the transport stopped for about ms milliseconds of
+        audio, then waits ms of wall time, so that parameter changes reach
+        the plug-in and its asynchronous regeneration has run. */
+    void settle (int ms = 300);
+
+    Transport transport;
+
+private:
+    juce::VST3PluginFormat format;
+    juce::PluginDescription desc;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String loadError;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+};
+} // namespace vst3host
