@@ -1,0 +1,82 @@
+-- First process: a new session on the dummy backend with TALVEREN on a MIDI
+-- track, "live" on, a probe after it; rolls the transport, checks what
+-- reaches the probe, sets a few parameters and saves.
+-- Environment: TV_SESSION_DIR, TV_SESSION_NAME.
+
+io.stdout:setvbuf ("line")
+local dir, name = os.getenv ("TV_SESSION_DIR"), os.getenv ("TV_SESSION_NAME")
+local failures = 0
+local function check (ok, what)
+	print ((ok and "ok   " or "FAIL ") .. what)
+	if not ok then failures = failures + 1 end
+end
+
+-- Control-input parameter index of each TALVEREN parameter, by name.
+local function parameter_indices (proc)
+	local plug = proc:to_insert ():plugin (0)
+	local byname, n = {}, 0
+	for j = 0, plug:parameter_count () - 1 do
+		if plug:parameter_is_control (j) and plug:parameter_is_input (j) then
+			byname[plug:parameter_label (j)] = n
+			n = n + 1
+		end
+	end
+	return byname
+end
+
+assert (AudioEngine:set_backend ("None (Dummy)", "", ""))
+assert (create_session (dir, name, 48000))
+
+local tracks = Session:new_midi_track (
+	ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1), ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
+	true, ARDOUR.PluginInfo (), nil, nil, 1, "TV", ARDOUR.PresentationInfo.max_order,
+	ARDOUR.TrackMode.Normal, true, false)
+local track = tracks:front ()
+
+local tv = ARDOUR.LuaAPI.new_plugin (Session, "TALVEREN", ARDOUR.PluginType.VST3, "")
+check (not tv:isnil (), "TALVEREN loads")
+if tv:isnil () then os.exit (1) end
+assert (track:add_processor_by_index (tv, 0, nil, true) == 0)
+local probe = ARDOUR.LuaAPI.new_luaproc (Session, "TV MIDI Probe")
+check (not probe:isnil (), "probe loads")
+if probe:isnil () then os.exit (1) end
+assert (track:add_processor_by_index (probe, 1, nil, true) == 0)
+check (track:nth_plugin (0) == tv and track:nth_plugin (1) == probe, "probe right after TALVEREN")
+
+local idx = parameter_indices (tv)
+check (idx["Live (play with FL)"] ~= nil and idx["Volume"] ~= nil, "parameters found by name")
+ARDOUR.LuaAPI.set_processor_param (tv, idx["Live (play with FL)"], 1)
+
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (4000000)
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (300000)
+
+local shm = probe:to_insert ():plugin (0):to_luaproc ():shmem ()
+local ints, floats = shm:to_int (0):array (), shm:to_float (11):array ()
+print (string.format ("blocks %d, note-ons %d, note-offs %d, outside %d, other %d, non-finite %d, channels %d, "
+	.. "doubled %d, orphan offs %d, left sounding %d, peak %.4f",
+	ints[1], ints[2], ints[3], ints[4], ints[5], ints[6], ints[7], ints[8], ints[9], ints[10], floats[1]))
+check (ints[1] > 100, "the probe ran")
+check (ints[2] > 0, "TALVEREN's MIDI notes reach the next processor")
+check (ints[3] > 0, "note-offs arrive too")
+check (ints[4] == 0, "every event lies inside its block")
+check (ints[8] == 0, "no note is started twice")
+check (ints[10] == 0, "every note-on got its note-off")
+check (ints[7] == 2, "two audio channels")
+check (ints[6] == 0, "audio is finite")
+check (floats[1] > 0.001 and floats[1] < 1.0, "audio is non-silent and below full scale")
+
+-- Values the second process must find after reloading the session.
+ARDOUR.LuaAPI.set_processor_param (tv, idx["Volume"], 0.55)
+ARDOUR.LuaAPI.set_processor_param (tv, idx["Reverb"], 0.05)
+ARDOUR.LuaAPI.set_processor_param (tv, idx["Spice"], 0.9)
+check (Session:save_state ("", false, false, false, false, false) == 0, "session saved")
+
+-- Drop every reference into the session before closing it.
+ints, floats, shm, probe, tv, track, tracks = nil, nil, nil, nil, nil, nil, nil
+collectgarbage ()
+close_session ()
+
+print (failures == 0 and "roll_session: all checks passed" or ("roll_session: " .. failures .. " checks failed"))
+if failures ~= 0 then os.exit (1) end
