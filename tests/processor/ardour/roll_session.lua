@@ -1,28 +1,11 @@
 -- First process: a new session on the dummy backend with TALVEREN on a MIDI
 -- track, "live" on, a probe after it; rolls the transport, checks what
 -- reaches the probe, sets a few parameters and saves.
--- Environment: TV_SESSION_DIR, TV_SESSION_NAME.
+-- Environment: TV_SESSION_DIR, TV_SESSION_NAME, TV_ARDOUR_DIR (this folder).
 
-io.stdout:setvbuf ("line")
+local t = dofile (os.getenv ("TV_ARDOUR_DIR") .. "/checks.lua")
+local check = t.check
 local dir, name = os.getenv ("TV_SESSION_DIR"), os.getenv ("TV_SESSION_NAME")
-local failures = 0
-local function check (ok, what)
-	print ((ok and "ok   " or "FAIL ") .. what)
-	if not ok then failures = failures + 1 end
-end
-
--- Control-input parameter index of each TALVEREN parameter, by name.
-local function parameter_indices (proc)
-	local plug = proc:to_insert ():plugin (0)
-	local byname, n = {}, 0
-	for j = 0, plug:parameter_count () - 1 do
-		if plug:parameter_is_control (j) and plug:parameter_is_input (j) then
-			byname[plug:parameter_label (j)] = n
-			n = n + 1
-		end
-	end
-	return byname
-end
 
 assert (AudioEngine:set_backend ("None (Dummy)", "", ""))
 assert (create_session (dir, name, 48000))
@@ -43,7 +26,7 @@ if probe:isnil () then os.exit (1) end
 assert (track:add_processor_by_index (probe, 1, nil, true) == 0)
 check (track:nth_plugin (0) == tv and track:nth_plugin (1) == probe, "probe right after TALVEREN")
 
-local idx = parameter_indices (tv)
+local idx = t.control_inputs (tv)
 check (idx["Live (play with FL)"] ~= nil and idx["Volume"] ~= nil, "parameters found by name")
 ARDOUR.LuaAPI.set_processor_param (tv, idx["Live (play with FL)"], 1)
 
@@ -78,5 +61,4 @@ ints, floats, shm, probe, tv, track, tracks = nil, nil, nil, nil, nil, nil, nil
 collectgarbage ()
 close_session ()
 
-print (failures == 0 and "roll_session: all checks passed" or ("roll_session: " .. failures .. " checks failed"))
-if failures ~= 0 then os.exit (1) end
+t.finish ("roll_session")

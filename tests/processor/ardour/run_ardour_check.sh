@@ -34,7 +34,7 @@ cp -r "$bundle" "$HOME/.vst3/TALVEREN.vst3"
 find "$HOME/.vst3" -exec touch -d "@$(( $(date +%s) - 2 ))" {} +
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$HOME/.vst3/TALVEREN.vst3"
 
-export TV_SESSION_DIR="$root/session" TV_SESSION_NAME="talveren-check"
+export TV_SESSION_DIR="$root/session" TV_SESSION_NAME="talveren-check" TV_ARDOUR_DIR="$here"
 
 # Creating and reloading happen in separate processes: one luasession does
 # not reliably close one session and load another.
