@@ -1,5 +1,6 @@
 #include "Checks.h"
 #include "HostSession.h"
+#include "StateChecks.h"
 
 #include <cmath>
 #include <map>
@@ -268,6 +269,7 @@ int runChecks (const juce::File& bundle)
     checkParameters (session, r);
     checkPlayback (session, r);
     checkBlockSizesAndRates (session, r);
+    r.failures += runStateChecks (bundle);
 
     std::printf ("%d failure(s)\n", r.failures);
     return r.failures;
