@@ -60,19 +60,13 @@ struct SvfStage
     phase 0, for phase t (0..1) and phase increment dt per sample. */
 inline float polyBlep (float t, float dt) noexcept
 {
-    if (t < dt)
-    {
-        const float x = t / dt;
-        return 2.0f * x - x * x - 1.0f;
-    }
-
-    if (t > 1.0f - dt)
-    {
-        const float x = (t - 1.0f) / dt;
-        return x * x + 2.0f * x + 1.0f;
-    }
-
-    return 0.0f;
+    // Both branches are worked out and one is selected, so that a loop over
+    // samples can run several at once.
+    const float x1 = t / dt;
+    const float x2 = (t - 1.0f) / dt;
+    const float afterJump = 2.0f * x1 - x1 * x1 - 1.0f;
+    const float beforeJump = x2 * x2 + 2.0f * x2 + 1.0f;
+    return t < dt ? afterJump : (t > 1.0f - dt ? beforeJump : 0.0f);
 }
 
 /** Pitch ratios and pan gains of oscillator 1's unison copies for one render

@@ -54,9 +54,8 @@ inline float oscillatorValue (int code, float p, float dt, float m) noexcept
         case 0: return 2.0f * p - 1.0f - polyBlep (p, dt);
         case 1:
         {
-            float shifted = p + 0.5f;
-            if (shifted >= 1.0f)
-                shifted -= 1.0f;
+            const float half = p + 0.5f;
+            const float shifted = half >= 1.0f ? half - 1.0f : half;
             return 0.8f * (polyBlep (p, dt) + (p < 0.5f ? 1.0f : -1.0f) - polyBlep (shifted, dt));
         }
         case 2: return std::sin (twoPi * p);
