@@ -265,6 +265,7 @@ int runChecks (const juce::File& bundle)
     if (! session.loaded())
         return r.failures;
 
+    std::printf ("info instance created through the VST3 factory in %.1f ms\n", session.creationMs());
     checkIdentity (session, r);
     checkParameters (session, r);
     checkPlayback (session, r);

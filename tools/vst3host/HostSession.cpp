@@ -26,7 +26,9 @@ HostSession::HostSession (const juce::File& bundle)
     }
 
     desc = *types.getFirst();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     instance = format.createInstanceFromDescription (desc, sampleRate, blockSize, loadError);
+    createMs = juce::Time::getMillisecondCounterHiRes() - start;
 
     if (instance != nullptr)
     {

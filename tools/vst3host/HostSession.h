@@ -47,6 +47,8 @@ public:
 
     bool loaded() const { return instance != nullptr; }
     const juce::String& error() const { return loadError; }
+    /** Wall time of the factory's createInstance, in milliseconds. */
+    double creationMs() const { return createMs; }
     const juce::PluginDescription& description() const { return desc; }
     juce::AudioPluginInstance& plugin() { return *instance; }
 
@@ -79,6 +81,7 @@ private:
     juce::PluginDescription desc;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String loadError;
+    double createMs = 0.0;
     double sampleRate = 48000.0;
     int blockSize = 512;
 };
