@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -112,6 +113,10 @@ public:
 
     /** A parameter's current plain value (0 for an unknown id). Any thread. */
     float rawParam (const char* id) const;
+
+    /** The output gain handed to the synthesizer for a "volume" value 0..1:
+        volume^1.6 × 1.4, so 0.8 gives about 0.98 and 1 gives 1.4. Any thread. */
+    static float volumeGain (float volume) noexcept { return std::pow (volume, 1.6f) * 1.4f; }
 
     //==============================================================================
     // Generation state, regeneration and history. Message thread.

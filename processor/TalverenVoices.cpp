@@ -150,7 +150,7 @@ void TalverenProcessor::renderWithEvents (int numSamples, double basePpq, double
     fx.pump = raw.pump->load();
     fx.glue = raw.glue->load();
     fx.ott = raw.ott->load();
-    fx.volumeGain = std::pow (raw.volume->load(), 1.6f) * 1.4f;
+    fx.volumeGain = volumeGain (raw.volume->load());
 
     auto* left = scratchBuffer.getWritePointer (0);
     auto* right = scratchBuffer.getWritePointer (1);

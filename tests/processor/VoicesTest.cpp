@@ -179,3 +179,10 @@ TEST (Voices, OnlyTheFirstTwoHostChannelsGetSound)
     EXPECT_EQ (wide.getMagnitude (2, 0, 512), 0.0f);
     EXPECT_EQ (wide.getMagnitude (3, 0, 512), 0.0f);
 }
+
+TEST (Voices, VolumeCurve)
+{
+    EXPECT_NEAR (TalverenProcessor::volumeGain (0.8f), 0.97965f, 1e-4f);
+    EXPECT_FLOAT_EQ (TalverenProcessor::volumeGain (1.0f), 1.4f);
+    EXPECT_EQ (TalverenProcessor::volumeGain (0.0f), 0.0f);
+}
