@@ -203,8 +203,7 @@ void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
         restoreGen (p, gen);
 
     p.history.clear();
-    p.regenerate();
-    p.publishSavedState();
+    p.regenerate();  // also publishes the restored state for other threads
 }
 
 bool readsAsState (const void* data, int sizeInBytes)
