@@ -79,7 +79,10 @@ void TalverenProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     if (scratchBuffer.getNumChannels() != 2 || scratchBuffer.getNumSamples() != 2 * n)
         scratchBuffer.setSize (2, 2 * n, false, false, false);
 
-    soundingNotes.clear();
+    // Preparing silences every voice. The loop notes that were sounding keep
+    // their entries: their note-offs still have to reach the host's MIDI
+    // track, and the next block sends them (it counts as a jump). Audition
+    // notes only ever reached the synthesizer.
     auditionNotes.clear();
     auditionBeats = -1.0;
     expectedBeats = -1.0;

@@ -445,3 +445,21 @@ TEST (Playback, ABusyLockSkipsSchedulingAndKeepsTheRequest)
     EXPECT_EQ (h.p().auditionRequest.load(), 1);
     EXPECT_EQ (h.runBlock (512).size(), 1u);
 }
+
+TEST (Playback, PreparingAgainWhileNotesSoundStillEndsThemAtTheOutput)
+{
+    Harness h;
+    setSimpleLoop (h);
+    h.setPlain ("live", 1.0f);
+    h.playHost (10, 512, 0.0, 120.0);
+    ASSERT_EQ (h.p().soundingNotes.size(), 1u);
+
+    h.p().prepareToPlay (44100.0, 256);
+    h.playHead.playing = false;
+    const auto events = h.runBlock (256);
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_FALSE (events[0].on);
+    EXPECT_EQ (events[0].note, 60);
+    EXPECT_EQ (events[0].sample, 0);
+    EXPECT_EQ (checkBalanced (h.allEvents), "");
+}
