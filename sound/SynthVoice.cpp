@@ -26,12 +26,15 @@ struct ChunkBuffers
     float f[chunkLength], f1[chunkLength], f2[chunkLength], amp[chunkLength];
     float fmMod[chunkLength], fm2Mod[chunkLength];
     float outL[chunkLength], outR[chunkLength], osc2[3][chunkLength], sub[chunkLength];
+    // Control values the vectorised passes read.
+    float base[chunkLength], vibratoPhase[chunkLength], vibratoCents[chunkLength], pitchEnv[chunkLength];
+    float fmEnv[chunkLength], dt[chunkLength], phase[chunkLength];
 };
 
-/** Advances pitch, modulation, envelopes and filter coefficients over up to
-    `room` samples, filling the chunk's per-sample values. Returns the samples
-    that sound: fewer than room when the amplitude envelope ended. */
-int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int room) noexcept
+/** Advances glide, vibrato clock, pitch and FM envelopes, the two ADSR
+    envelopes and the filter coefficients over up to `room` samples. Returns
+    the samples that sound: fewer than room when the amplitude envelope ended. */
+int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int room) noexcept
 {
     // Locals for the chunk, written back at the end: the chunk arrays could
     // otherwise alias the voice's fields and force a reload every sample.
@@ -43,8 +46,6 @@ int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, 
     float vibratoPhase = v.vibratoPhase;
     float pitchEnvLevel = v.pitchEnvLevel;
     float fmEnvLevel = v.fmEnvLevel;
-    float fmPhase = v.fmPhase;
-    float fm2Phase = v.fm2Phase;
     auto counter = static_cast<uint32_t> (v.sampleCounter);
     Envelope ampEnv = v.ampEnv;
     Envelope filterEnv = v.filterEnv;
@@ -54,22 +55,10 @@ int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, 
     for (; k < room; ++k)
     {
         frequency = glideCoef > 0.0f ? (frequency - target) * glideCoef + target : target;
-
         noteTime += 1.0f / rate;
         vibratoPhase = wrapPhase (vibratoPhase + preset.vibratoRate / rate);
         pitchEnvLevel *= s.pitchEnvCoef;
         fmEnvLevel *= s.fmEnvCoef;
-
-        // A zero vibrato depth or pitch-envelope range contributes an exact 0
-        // to the exponent, so the power of two is skipped then.
-        float f = frequency;
-
-        if (s.useVibrato || s.usePitchEnv)
-        {
-            const float vibratoCents = limit01 ((noteTime - 0.25f) * 2.0f) * preset.vibratoDepth;
-            f = frequency * std::exp2 (std::sin (twoPi * vibratoPhase) * vibratoCents / 1200.0f
-                                       + pitchEnvLevel * preset.pitchEnvSemis / 12.0f);
-        }
 
         filterEnv.advance();
         ampEnv.advance();
@@ -77,6 +66,11 @@ int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, 
         if (ampEnv.state == Envelope::idle)
             break;
 
+        b.base[k] = frequency;
+        b.vibratoPhase[k] = vibratoPhase;
+        b.vibratoCents[k] = limit01 ((noteTime - 0.25f) * 2.0f) * preset.vibratoDepth;
+        b.pitchEnv[k] = pitchEnvLevel;
+        b.fmEnv[k] = fmEnvLevel;
         b.amp[k] = ampEnv.level;
 
         if ((counter & 15u) == 0)
@@ -91,21 +85,6 @@ int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, 
         }
 
         ++counter;
-
-        const float f1 = f * s.osc1Mult;
-        b.f[k] = f;
-        b.f1[k] = f1;
-        b.fmMod[k] = s.useFm ? std::sin (twoPi * fmPhase) * preset.fmDepth * fmEnvLevel * 2.0f : 0.0f;
-
-        if (s.useOsc2)
-        {
-            const float f2 = f * s.osc2Mult;
-            b.f2[k] = f2;
-            b.fm2Mod[k] = s.useFm ? std::sin (twoPi * fm2Phase) * preset.fmDepth * 0.6f * fmEnvLevel * 2.0f : 0.0f;
-            fm2Phase = wrapPhase (fm2Phase + f2 * preset.fmFreqRatio / rate);
-        }
-
-        fmPhase = wrapPhase (fmPhase + f1 * preset.fmFreqRatio / rate);
     }
 
     v.frequency = frequency;
@@ -113,12 +92,59 @@ int runControls (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, 
     v.vibratoPhase = vibratoPhase;
     v.pitchEnvLevel = pitchEnvLevel;
     v.fmEnvLevel = fmEnvLevel;
-    v.fmPhase = fmPhase;
-    v.fm2Phase = fm2Phase;
     v.sampleCounter = static_cast<int32_t> (counter);
     v.ampEnv = ampEnv;
     v.filterEnv = filterEnv;
     return k;
+}
+
+/** The chunk's pitch (vibrato and pitch envelope applied), oscillator
+    frequencies and FM modulation, from the values runEnvelopes stored. */
+void runPitchAndFm (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int len) noexcept
+{
+    const float rate = v.sampleRate;
+
+    // A zero vibrato depth and pitch-envelope range add an exact 0 to the
+    // exponent, so the power of two is skipped then.
+    if (s.useVibrato || s.usePitchEnv)
+    {
+        for (int k = 0; k < len; ++k)
+        {
+            const float octaves = sinPrecise (twoPi * b.vibratoPhase[k]) * b.vibratoCents[k] / 1200.0f
+                                  + b.pitchEnv[k] * preset.pitchEnvSemis / 12.0f;
+            b.f[k] = b.base[k] * exp2Precise (octaves);
+        }
+    }
+    else
+    {
+        std::copy (b.base, b.base + len, b.f);
+    }
+
+    for (int k = 0; k < len; ++k)
+    {
+        b.f1[k] = b.f[k] * s.osc1Mult;
+        b.f2[k] = b.f[k] * s.osc2Mult;
+    }
+
+    // The modulators' phases walk even without FM depth, as they always have.
+    for (int k = 0; k < len; ++k)
+        b.dt[k] = b.f1[k] * preset.fmFreqRatio / rate;
+
+    walkPhases (v.fmPhase, b.dt, b.phase, len);
+
+    for (int k = 0; k < len; ++k)
+        b.fmMod[k] = s.useFm ? sinPrecise (twoPi * b.phase[k]) * preset.fmDepth * b.fmEnv[k] * 2.0f : 0.0f;
+
+    if (s.useOsc2)
+    {
+        for (int k = 0; k < len; ++k)
+            b.dt[k] = b.f2[k] * preset.fmFreqRatio / rate;
+
+        walkPhases (v.fm2Phase, b.dt, b.phase, len);
+
+        for (int k = 0; k < len; ++k)
+            b.fm2Mod[k] = s.useFm ? sinPrecise (twoPi * b.phase[k]) * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f : 0.0f;
+    }
 }
 
 /** Adds one unison copy of oscillator 1 over a chunk, panned. */
@@ -342,7 +368,8 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
     while (done < numSamples)
     {
         const int room = std::min (numSamples - done, chunkLength - (int) (static_cast<uint32_t> (sampleCounter) & 15u));
-        const int len = runControls (*this, preset, setup, b, room);
+        const int len = runEnvelopes (*this, preset, setup, b, room);
+        runPitchAndFm (*this, preset, setup, b, len);
 
         if (len > 0)
         {
@@ -398,10 +425,12 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
             if (useSub)
             {
                 for (int k = 0; k < len; ++k)
-                {
-                    b.sub[k] = std::sin (twoPi * subPhase) * subAmount;
-                    subPhase = wrapPhase (subPhase + 0.5f * b.f[k] / sampleRate);
-                }
+                    b.dt[k] = 0.5f * b.f[k] / sampleRate;
+
+                walkPhases (subPhase, b.dt, b.phase, len);
+
+                for (int k = 0; k < len; ++k)
+                    b.sub[k] = sinPrecise (twoPi * b.phase[k]) * subAmount;
             }
 
             // The recursive stages keep their state in locals for the chunk:
@@ -415,7 +444,7 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                     if (b.f[k] != dcFrequency)
                     {
                         dcFrequency = b.f[k];
-                        dcCoef = std::exp (-twoPi * 0.5f * dcFrequency / sampleRate);
+                        dcCoef = (float) expPrecise ((double) (-twoPi * 0.5f * dcFrequency / sampleRate));
                     }
 
                     const float xL = b.outL[k], xR = b.outR[k];

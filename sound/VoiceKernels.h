@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Inner loops of SynthVoice::render, shared by its oscillators. Internal to
 // the sound library; audio thread, allocation-free.
@@ -24,20 +26,94 @@ inline float wrapPhase (float phase) noexcept
     return phase >= 1.0f ? phase - std::floor (phase) : phase;
 }
 
-/** tanh through one double-precision exponential (a short series near 0):
-    rounded to float it stays within 2 ulp of the float tanh over the whole
-    float range, at a fraction of the cost of the float library's version,
-    which the drive stage calls twice per sample. */
+/** Nearest integer of v (|v| below 2^51) as a double: adding and removing
+    1.5 × 2^52 drops the fraction with round-to-nearest. */
+inline double nearestInteger (double v) noexcept
+{
+    constexpr double shifter = 6755399441055744.0;
+    return (v + shifter) - shifter;
+}
+
+/** e^x for |x| up to about 700, in double precision (relative error about
+    3e-16). Written without library calls or branches so that loops over
+    samples vectorise; rounded to float it equals the float library's result
+    but for a rare last-bit difference. */
+inline double expPrecise (double x) noexcept
+{
+    constexpr double invLn2 = 1.4426950408889634;
+    constexpr double ln2Hi = 0.6931471803691238;
+    constexpr double ln2Lo = 1.9082149292705877e-10;
+    const double k = nearestInteger (x * invLn2);
+    const double r = (x - k * ln2Hi) - k * ln2Lo; // |r| <= ln 2 / 2
+
+    double p = 1.0 / 479001600.0; // Taylor series to r^12
+    p = p * r + 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+
+    // 2^k: adding 2^52 leaves k + 1023 in the low mantissa bits.
+    const double biased = (k + 1023.0) + 4503599627370496.0;
+    uint64_t bits;
+    std::memcpy (&bits, &biased, sizeof (bits));
+    bits = (bits & 0xFFFFFFFFFFFFFull) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return p * scale;
+}
+
+/** 2^y of a float exponent through expPrecise. */
+inline float exp2Precise (float y) noexcept
+{
+    return (float) expPrecise ((double) y * 0.6931471805599453);
+}
+
+/** sin(x) of a float argument, worked out in double precision and rounded:
+    it matches the float library's sine but for a last-bit difference in about
+    one value in a thousand, and vectorises. */
+inline float sinPrecise (float x) noexcept
+{
+    constexpr double piD = 3.141592653589793;
+    constexpr double invPi = 0.3183098861837907;
+    const double xd = (double) x;
+    const double k = nearestInteger (xd * invPi);
+    const double r = xd - k * piD;                   // |r| <= pi / 2
+    const double halfK = k * 0.5;
+    const double odd = halfK - nearestInteger (halfK); // 0 for even k, ±0.5 for odd
+    const double sign = 1.0 - 4.0 * std::fabs (odd);
+    const double r2 = r * r;
+
+    double p = -1.0 / 121645100408832000.0; // odd Taylor series to r^19
+    p = p * r2 + 1.0 / 355687428096000.0;
+    p = p * r2 - 1.0 / 1307674368000.0;
+    p = p * r2 + 1.0 / 6227020800.0;
+    p = p * r2 - 1.0 / 39916800.0;
+    p = p * r2 + 1.0 / 362880.0;
+    p = p * r2 - 1.0 / 5040.0;
+    p = p * r2 + 1.0 / 120.0;
+    p = p * r2 - 1.0 / 6.0;
+    p = p * r2 * r + r;
+    return (float) (sign * p);
+}
+
+/** tanh for the drive stage, in double precision (a short series near 0):
+    within 2 ulp of the float tanh over the whole float range. */
 inline float saturate (float x) noexcept
 {
     const double d = (double) x;
-
-    if (std::fabs (d) < 0.0004)
-        return (float) (d - d * d * d / 3.0);
-
-    const double clamped = std::min (std::max (d, -20.0), 20.0);
-    const double e = std::exp (2.0 * clamped);
-    return (float) ((e - 1.0) / (e + 1.0));
+    const double clamped = d < -20.0 ? -20.0 : (d > 20.0 ? 20.0 : d);
+    const double e = expPrecise (2.0 * clamped);
+    const double series = d - d * d * d / 3.0;
+    const double viaExp = (e - 1.0) / (e + 1.0);
+    return (float) (std::fabs (d) < 0.0004 ? series : viaExp);
 }
 
 inline float limit01 (float x) noexcept
@@ -58,9 +134,9 @@ inline float oscillatorValue (int code, float p, float dt, float m) noexcept
             const float shifted = half >= 1.0f ? half - 1.0f : half;
             return 0.8f * (polyBlep (p, dt) + (p < 0.5f ? 1.0f : -1.0f) - polyBlep (shifted, dt));
         }
-        case 2: return std::sin (twoPi * p);
+        case 2: return sinPrecise (twoPi * p);
         case 3: return 1.0f - 4.0f * std::fabs (p - 0.5f);
-        case 4: return std::sin (twoPi * p + m);
+        case 4: return sinPrecise (twoPi * p + m);
         default: return 0.0f;
     }
 }

@@ -1,8 +1,11 @@
 #include "sound/SynthVoice.h"
+#include "sound/VoiceKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tv
@@ -126,6 +129,48 @@ TEST (Envelope, StagesAndTheThreeSampleRelease)
     Envelope idle;
     idle.startRelease();
     EXPECT_EQ (idle.state, Envelope::idle) << "an idle envelope is not released";
+}
+
+namespace
+{
+/** Distance in representable floats between two finite floats of one sign. */
+int64_t ulpDistance (float a, float b)
+{
+    int32_t ia = 0, ib = 0;
+    std::memcpy (&ia, &a, sizeof (ia));
+    std::memcpy (&ib, &b, sizeof (ib));
+    if ((ia < 0) != (ib < 0))
+        return a == b ? 0 : std::numeric_limits<int64_t>::max();
+    return std::llabs ((int64_t) ia - (int64_t) ib);
+}
+} // namespace
+
+// The voice's own sine, exponential and tanh stand in for the library's;
+// they must agree with it to the last bit or two over the ranges used.
+TEST (VoiceKernels, AgreeWithTheMathLibrary)
+{
+    using namespace voicekernels;
+    juce::Random random (99);
+    int64_t worstSin = 0, worstTanh = 0, worstExp2 = 0;
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        const float x = (random.nextFloat() - 0.5f) * 40.0f;            // FM arguments reach ±20 rad
+        worstSin = std::max (worstSin, ulpDistance (sinPrecise (x), std::sin (x)));
+        const float y = (random.nextFloat() - 0.5f) * 2.0f * std::exp2 ((float) (i % 40) - 30.0f);
+        worstTanh = std::max (worstTanh, ulpDistance (saturate (y), std::tanh (y)));
+        const float z = (random.nextFloat() - 0.5f) * 8.0f;
+        worstExp2 = std::max (worstExp2, ulpDistance (exp2Precise (z), std::exp2 (z)));
+        ASSERT_NEAR (expPrecise ((double) z * 5.0), std::exp ((double) z * 5.0), 1e-15 * std::exp ((double) z * 5.0));
+    }
+
+    EXPECT_LE (worstSin, 1);
+    EXPECT_LE (worstTanh, 2);
+    EXPECT_LE (worstExp2, 1);
+    EXPECT_EQ (saturate (25.0f), 1.0f);
+    EXPECT_EQ (saturate (-25.0f), -1.0f);
+    EXPECT_EQ (saturate (0.0f), 0.0f);
+    EXPECT_EQ (sinPrecise (0.0f), 0.0f);
 }
 
 TEST (PolyBlep, CorrectionValues)
