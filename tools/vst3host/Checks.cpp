@@ -1,4 +1,5 @@
 #include "Checks.h"
+#include "ExpectedLoop.h"
 #include "HostSession.h"
 #include "StateChecks.h"
 
@@ -157,21 +158,12 @@ void checkPlayback (HostSession& s, Report& r)
     const auto result = playFromZero (s, 48000.0, 16.0, true);
     const auto& ev = result.events;
     int ons = 0;
-    bool onGrid = true, channelOne = true;
+    bool channelOne = true;
 
     for (const auto& e : ev)
     {
         channelOne = channelOne && e.channel == 1;
-
-        if (! e.on)
-            continue;
-
-        ++ons;
-        // HOLD style: every note starts on a sixteenth of the 120 BPM grid
-        // (6000 samples at 48 kHz).
-        // (Within a sample: the position is a sum of block lengths in beats.)
-        const auto offGrid = e.sample % 6000;
-        onGrid = onGrid && (offGrid <= 1 || offGrid >= 5999);
+        ons += e.on ? 1 : 0;
     }
 
     if (juce::SystemStats::getEnvironmentVariable ("TV_HOST_DEBUG", {}).isNotEmpty())
@@ -179,7 +171,15 @@ void checkPlayback (HostSession& s, Report& r)
             std::printf ("  %lld %s %d\n", e.sample, e.on ? "on " : "off", e.note);
 
     r.check (ons > 0 && ! ev.empty() && ev.front().on && ev.front().sample == 0, "live on, host playing from 0: the loop starts at sample 0");
-    r.check (onGrid, "note-ons at the samples of the loop's grid (" + juce::String (ons) + " note-ons)");
+
+    // The same loop worked out from the plug-in's saved state.
+    if (const auto expected = expectedLoop (s.plugin(), 16.0, s.transport.bpm, 48000.0))
+        r.check (unmatchedEvents (expected->events, ev, 1) == 0,
+                 "note-ons and note-offs at the samples the loop gives ("
+                     + juce::String (unmatchedEvents (expected->events, ev, 1)) + " of "
+                     + juce::String ((int) expected->events.size()) + " events differ)");
+    else
+        r.check (false, "the plug-in's state names its loop");
     r.check (balanced (ev), "every note-on gets its note-off, none doubled");
     r.check (channelOne, "all loop notes on MIDI channel 1");
     r.check (result.finite, "audio is finite");
@@ -219,13 +219,6 @@ void checkBlockSizesAndRates (HostSession& s, Report& r)
             allFinite = allFinite && result.finite && result.peak < 1.0f;
             allBalanced = allBalanced && balanced (result.events);
 
-            if (juce::SystemStats::getEnvironmentVariable ("TV_HOST_DEBUG", {}).isNotEmpty())
-            {
-                std::printf ("  rate %.0f block %d: %d events\n", rate, size, (int) result.events.size());
-                for (size_t i = 0; i < juce::jmin ((size_t) 6, result.events.size()); ++i)
-                    std::printf ("    %lld %d %d\n", result.events[i].sample, result.events[i].note, (int) result.events[i].on);
-            }
-
             if (size == 512)
                 reference = result.events;
             else if (result.events.size() != reference.size())
@@ -237,6 +230,8 @@ void checkBlockSizesAndRates (HostSession& s, Report& r)
         }
 
         const juce::String at = " at " + juce::String (rate / 1000.0, 1) + " kHz";
+        const auto expected = expectedLoop (s.plugin(), 7.9, s.transport.bpm, rate);
+        r.check (expected && unmatchedEvents (expected->events, reference, 1) == 0, "the loop's MIDI at its samples" + at);
         r.check (! reference.empty() && sameEvents, "blocks of 1, 17, 512 and 4096 samples give the same MIDI" + at);
         r.check (allBalanced, "every note ends, in every block size" + at);
         r.check (allFinite, "audio finite and below 1.0 in every block size" + at);
