@@ -437,19 +437,37 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
             // the output arrays could otherwise alias the voice's fields.
             if (useDcBlocker)
             {
+                // The factor follows the pitch: one value while it holds still,
+                // otherwise one per sample (worked out in a vector loop).
+                bool steady = true;
+                for (int k = 0; k < len; ++k)
+                    steady = steady && b.f[k] == b.f[0];
+
+                if (steady)
+                {
+                    if (b.f[0] != dcFrequency)
+                    {
+                        dcFrequency = b.f[0];
+                        dcCoef = (float) expPrecise ((double) (-twoPi * 0.5f * dcFrequency / sampleRate));
+                    }
+
+                    std::fill (b.dt, b.dt + len, dcCoef);
+                }
+                else
+                {
+                    for (int k = 0; k < len; ++k)
+                        b.dt[k] = (float) expPrecise ((double) (-twoPi * 0.5f * b.f[k] / sampleRate));
+
+                    dcFrequency = -1.0f;
+                }
+
                 float inL = dcIn[0], inR = dcIn[1], yL = dcOut[0], yR = dcOut[1];
 
                 for (int k = 0; k < len; ++k)
                 {
-                    if (b.f[k] != dcFrequency)
-                    {
-                        dcFrequency = b.f[k];
-                        dcCoef = (float) expPrecise ((double) (-twoPi * 0.5f * dcFrequency / sampleRate));
-                    }
-
                     const float xL = b.outL[k], xR = b.outR[k];
-                    yL = (xL + yL - inL) * dcCoef;
-                    yR = (xR + yR - inR) * dcCoef;
+                    yL = (xL + yL - inL) * b.dt[k];
+                    yR = (xR + yR - inR) * b.dt[k];
                     inL = xL;
                     inR = xR;
                     b.outL[k] = yL;
