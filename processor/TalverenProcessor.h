@@ -151,24 +151,44 @@ public:
     //==============================================================================
     // Editing actions. Message thread.
 
+    /** New seeds until an unlocked chord changes (at most 8 draws), keeping
+        locked chords; pushes history and regenerates. */
     void newChords();
+    /** Another mood (0..7) with a new seed and no locks; the current mood
+        again means newChords. Pushes history and regenerates. */
     void selectMood (int moodIndex);
+    /** Replaces chord chordIndex (0..n-1) with a new one from the mood's
+        vocabulary, regenerates and auditions it; other indices do nothing. */
     void rerollChordAt (int chordIndex);
     /** Requests (or stops) an audition; returns the chord that was being auditioned. */
     int auditionChord (int chordIndex);
+    /** Exchanges two chords with their locks, or copies one over the other;
+        out-of-range or equal indices do nothing. */
     void moveChord (int sourceIndex, int targetIndex, bool copy);
+    /** Locks or unlocks a chord slot; takes effect at the next regeneration. */
     void toggleLock (int chordIndex);
+    /** A new melody seed, switching "melody" on; not part of the history. */
     void newMelody();
+    /** Sets "preset" (0..14) as one host gesture. */
     void loadPreset (int presetIndex);
+    /** Sets a parameter to a plain value as one host gesture; unknown ids do nothing. */
     void setParam (const juce::String& id, float plainValue);
+    /** The editor scale, clamped to 0.5..1.25, stored in the settings file
+        with two decimals when persist is set. */
     void setUiScale (float scale, bool persist);
 
     //==============================================================================
     // MIDI export and piano-roll files. Message thread.
 
+    /** "TALVEREN <Mood> <Key> <bars>bars <tempo>bpm", without extension. */
     juce::String midiFileName() const;
+    /** Writes the notes as a MIDI file into the documents folder (save) or
+        the temporary folder (drag) and returns it. */
     juce::File exportMidiFile (bool save);
+    /** Writes FL Studio's piano-roll script and exchange file when FL
+        Studio's settings folder exists; true when the exchange file was written. */
     bool writePianoRollScript();
+    /** The piano-roll writer's result for the current notes, 0 without one. */
     int insertIntoHostPianoRoll();
 
     //==============================================================================
