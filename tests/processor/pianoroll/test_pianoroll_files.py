@@ -194,14 +194,17 @@ class WrittenFiles(unittest.TestCase):
             shutil.copy(os.path.join(s.folder(), SCRIPT_NAME), beside)
             with open(src, "rb") as f:
                 lines = f.read().decode("utf-8").split("\r\n")[:-1]
-            bad = ["N|abc|1.0000|60|0.500|0", "M|2.0000", "N|0.0000|0.0040|61|0.500|1"]
-            text = "\r\n".join(lines[:2] + bad[:2] + lines[2:] + bad[2:]) + "\r\n"
+            # A start too large for a tick count must be skipped like any
+            # other unreadable line, not end the script half-way.
+            bad = ["N|abc|1.0000|60|0.500|0", "M|2.0000", "M|1e400|C",
+                   "N|0.0000|0.0040|61|0.500|1"]
+            text = "\r\n".join(lines[:2] + bad[:3] + lines[2:] + bad[3:]) + "\r\n"
             with open(os.path.join(beside, EXCHANGE_NAME), "wb") as f:
                 f.write(text.encode("utf-8"))
             score = run_script(os.path.join(beside, SCRIPT_NAME), 96, s.root, s.root)
-            self.assertEqual(len(flpianoroll.Utils.log_lines), 2)
-            self.assertIn(bad[0], flpianoroll.Utils.log_lines[0])
-            self.assertIn(bad[1], flpianoroll.Utils.log_lines[1])
+            self.assertEqual(len(flpianoroll.Utils.log_lines), 3)
+            for logged, line in zip(flpianoroll.Utils.log_lines, bad):
+                self.assertIn(line, logged)
             n_lines = [l for l in lines if l.startswith("N|")]
             self.assertEqual(len(score.notes), len(n_lines) + 1)
             # 0.004 beats is 0.38 ticks at 96 PPQ: the note still gets a tick.
