@@ -15,8 +15,11 @@ juce::String TalverenProcessor::midiFileName() const
 
 juce::File TalverenProcessor::exportMidiFile (bool save)
 {
-    const auto stem = midiFileName();
-    const auto midi = tv::buildMidiFile (progression, currentNotes(), hostBpm.load(), stem);
+    // One reading of the tempo for both the name and the file, so that a
+    // tempo change in the audio thread meanwhile cannot make them disagree.
+    const auto bpm = hostBpm.load();
+    const auto stem = tv::midiexport::fileStem (progression, (int) rawParam ("bars"), bpm);
+    const auto midi = tv::buildMidiFile (progression, currentNotes(), bpm, stem);
     return tv::midiexport::exportFile (midi, stem, save);
 }
 
