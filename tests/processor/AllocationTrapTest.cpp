@@ -1,5 +1,7 @@
-// processBlock must not allocate: a counting global operator new, armed
-// around each call, across every path the audio callback takes.
+// processBlock must not allocate: counting global operator new and malloc
+// (JUCE's own containers, MidiBuffer and Array among them, allocate through
+// malloc rather than operator new), armed around each call, across every
+// path the audio callback takes.
 
 #include "ProcessorHarness.h"
 
@@ -9,22 +11,36 @@
 #include <cstdlib>
 #include <new>
 
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+
 namespace
 {
 std::atomic<bool> armed { false };
 std::atomic<long> allocations { 0 };
 
-void* countedAlloc (std::size_t size)
+void countIfArmed() noexcept
 {
     if (armed.load (std::memory_order_relaxed))
         allocations.fetch_add (1, std::memory_order_relaxed);
+}
 
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
+void* countedAlloc (std::size_t size)
+{
+    countIfArmed();
+
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
         return p;
 
     throw std::bad_alloc();
 }
 } // namespace
+
+// glibc lets the executable replace malloc; these forward to glibc's own.
+extern "C" void* malloc (std::size_t size) { countIfArmed(); return __libc_malloc (size); }
+extern "C" void* calloc (std::size_t count, std::size_t size) { countIfArmed(); return __libc_calloc (count, size); }
+extern "C" void* realloc (void* p, std::size_t size) { countIfArmed(); return __libc_realloc (p, size); }
 
 void* operator new (std::size_t size) { return countedAlloc (size); }
 void* operator new[] (std::size_t size) { return countedAlloc (size); }
@@ -62,6 +78,13 @@ TEST (AllocationTrap, TheTrapCountsAllocations)
     armed = false;
     delete v;
     EXPECT_GE (allocations.load(), 2);
+
+    juce::MidiBuffer fresh;
+    allocations = 0;
+    armed = true;
+    fresh.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+    armed = false;
+    EXPECT_GE (allocations.load(), 1) << "a growing MidiBuffer allocates through malloc";
 }
 
 TEST (AllocationTrap, ProcessBlockAllocatesNothing)
