@@ -4,7 +4,8 @@
 
 namespace
 {
-// Build-time values of the update channel; the CMake cache can replace them.
+// Build-time values of the update channel; a build may define them to
+// replace these defaults.
 #ifndef TV_UPDATE_MANIFEST_URL
  #define TV_UPDATE_MANIFEST_URL "https://updates.talveren-audio.com/updates/win.json"
 #endif

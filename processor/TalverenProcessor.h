@@ -70,6 +70,13 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    /** While the host bypasses the instrument: silence, none of the host's
+        MIDI passes through, and the loop notes sent so far end at sample 0
+        so none hangs on the host's track. Audio thread, no allocation
+        beyond the host's own MIDI buffer. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override { return 3.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }

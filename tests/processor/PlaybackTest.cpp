@@ -463,3 +463,42 @@ TEST (Playback, PreparingAgainWhileNotesSoundStillEndsThemAtTheOutput)
     EXPECT_EQ (events[0].sample, 0);
     EXPECT_EQ (checkBalanced (h.allEvents), "");
 }
+
+TEST (Playback, BypassEndsTheLoopNotesAndPassesNoHostMidi)
+{
+    Harness h;
+    setSimpleLoop (h);
+    h.setPlain ("live", 1.0f);
+    h.playHost (10, 512, 0.0, 120.0);
+    ASSERT_EQ (h.p().soundingNotes.size(), 1u);
+
+    juce::MidiBuffer input;
+    input.addEvent (juce::MidiMessage::noteOn (1, 72, 0.9f), 3);
+    juce::AudioBuffer<float> audio (2, 512);
+    audio.clear();
+    audio.setSample (0, 10, 0.5f);
+    juce::MidiBuffer midi;
+    midi.addEvents (input, 0, -1, 0);
+    h.p().processBlockBypassed (audio, midi);
+
+    std::vector<OutEvent> events;
+    for (const auto meta : midi)
+    {
+        const auto m = meta.getMessage();
+        ASSERT_TRUE (m.isNoteOff());
+        events.push_back ({ h.samplesDone + meta.samplePosition, false, m.getNoteNumber(), 0 });
+    }
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0].note, 60);
+    EXPECT_EQ (audio.getMagnitude (0, 512), 0.0f);
+    EXPECT_TRUE (h.p().soundingNotes.empty());
+
+    h.allEvents.insert (h.allEvents.end(), events.begin(), events.end());
+    h.samplesDone += 512;
+
+    // Lifting the bypass picks the chord under the position up again.
+    h.playHost (4, 512, 5.0, 120.0);
+    h.playHead.playing = false;
+    h.runBlock (512);
+    EXPECT_EQ (checkBalanced (h.allEvents), "");
+}
