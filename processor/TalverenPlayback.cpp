@@ -189,11 +189,8 @@ int PlaybackBlock::sampleAt (double beatsFromOrigin, double beatsPerSample, int 
 
 bool PlaybackBlock::add (juce::MidiBuffer& events, const juce::MidiMessage& message, int sample) noexcept
 {
-    // A MidiBuffer event costs its position, its size and its bytes; beyond
-    // the reserved storage the event is dropped rather than allocated.
-    const auto needed = (int) (sizeof (int32_t) + sizeof (uint16_t)) + message.getRawDataSize();
-
-    if (events.data.size() + needed > TalverenProcessor::midiBufferBytes)
+    // Beyond the reserved storage the event is dropped rather than allocated.
+    if (! TalverenProcessor::fitsReserved (events, message.getRawDataSize()))
         return false;
 
     events.addEvent (message, sample);

@@ -272,6 +272,13 @@ public:
         drops events beyond it rather than allocate. */
     static constexpr int midiBufferBytes = 65536;
 
+    /** True when an event of numBytes still fits the reserved storage of an
+        event list (each event costs its position, its size and its bytes). */
+    static bool fitsReserved (const juce::MidiBuffer& events, int numBytes) noexcept
+    {
+        return events.data.size() + (int) (sizeof (int32_t) + sizeof (uint16_t)) + numBytes <= midiBufferBytes;
+    }
+
 private:
     friend class PlaybackBlock;
 

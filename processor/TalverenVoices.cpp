@@ -43,9 +43,7 @@ void TalverenProcessor::addHostMidi (const juce::MidiBuffer& hostMidi, bool host
         if (kind == HostEvent::noteOn && hostPlaying)
             hostNotesSeen = true;
 
-        const auto needed = (int) (sizeof (int32_t) + sizeof (uint16_t)) + event.numBytes;
-
-        if (synthEvents.data.size() + needed <= midiBufferBytes)
+        if (fitsReserved (synthEvents, event.numBytes))
             synthEvents.addEvent (event.data, event.numBytes, event.samplePosition);
     }
 }
