@@ -11,26 +11,11 @@ namespace tv::pianoroll
 juce::String scriptFileName()   { return "Insert TALVEREN chords.pyscript"; }
 juce::String exchangeFileName() { return "talveren_chords.txt"; }
 
-const juce::String& scriptText()
-{
-    // The repository keeps the script with CRLF line ends (what FL Studio
-    // gets); in memory it has plain line feeds like every other text here.
-    static const juce::String text = juce::String::fromUTF8 ((const char*) talverenPianoRollScriptData,
-                                                             (int) talverenPianoRollScriptSize)
-                                         .replace ("\r\n", "\n");
-    return text;
-}
-
 const juce::MemoryBlock& scriptBytes()
 {
-    // Built the way replaceWithText writes the text, so that comparing the
-    // file on disk with these bytes tells whether a write would change it.
-    static const juce::MemoryBlock bytes = []
-    {
-        juce::MemoryOutputStream out;
-        out.writeText (scriptText(), false, false, "\r\n");
-        return out.getMemoryBlock();
-    }();
+    // The repository keeps the script with CRLF line ends, exactly as FL
+    // Studio gets it, so its bytes are written unchanged.
+    static const juce::MemoryBlock bytes (talverenPianoRollScriptData, talverenPianoRollScriptSize);
     return bytes;
 }
 
@@ -95,7 +80,7 @@ bool writeFiles (const Progression& progression,
     const auto script = folder.getChildFile (scriptFileName());
     juce::MemoryBlock current;
     if (! script.existsAsFile() || ! script.loadFileAsData (current) || current != scriptBytes())
-        script.replaceWithText (scriptText(), false, false, "\r\n");
+        script.replaceWithData (scriptBytes().getData(), scriptBytes().getSize());
 
     return folder.getChildFile (exchangeFileName())
         .replaceWithText (exchangeText (progression, notes, moodName), false, false, "\r\n");

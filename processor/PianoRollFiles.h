@@ -20,12 +20,8 @@ juce::String scriptFileName();
 /** "talveren_chords.txt" */
 juce::String exchangeFileName();
 
-/** The script text as it is held in memory: ASCII, every line ending with a
-    line feed. It is written to disk with CRLF line ends. Any thread. */
-const juce::String& scriptText();
-
-/** The script exactly as written to disk (CRLF line ends, no byte-order
-    mark). Any thread. */
+/** The script exactly as written to disk: the repository file's bytes
+    (ASCII, CRLF line ends, no byte-order mark). Any thread. */
 const juce::MemoryBlock& scriptBytes();
 
 /** FL Studio's settings folder, "Image-Line/FL Studio/Settings" under the
