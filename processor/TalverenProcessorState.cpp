@@ -37,20 +37,12 @@ juce::String overridesText (const std::vector<juce::String>& overrides)
 
 std::vector<juce::String> overridesFromText (const juce::String& text)
 {
-    // An exact split at every "|": empty pieces count, unlike fromTokens.
+    // A split at every "|" that keeps empty pieces (and gives none for an
+    // empty text), so every slot stays at its index.
     std::vector<juce::String> result;
-    if (text.isEmpty())
-        return result;
-
-    for (int start = 0;;)
-    {
-        const auto bar = text.indexOfChar (start, '|');
-        const auto piece = text.substring (start, bar < 0 ? text.length() : bar);
+    for (const auto& piece : juce::StringArray::fromTokens (text, "|", ""))
         result.push_back (piece == "-" ? juce::String() : piece);
-        if (bar < 0)
-            return result;
-        start = bar + 1;
-    }
+    return result;
 }
 
 /** A number attribute that is present, reads as a number and is finite. */
