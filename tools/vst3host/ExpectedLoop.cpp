@@ -10,37 +10,12 @@ namespace vst3host
 {
 namespace
 {
-/** JUCE's binary XML (copyXmlToBinary): a magic number, the text's size
-    and the UTF-8 text. */
-std::unique_ptr<juce::XmlElement> xmlFromJuceBinary (const juce::MemoryBlock& block)
-{
-    if (block.getSize() < 8)
-        return {};
-
-    const auto* bytes = static_cast<const char*> (block.getData());
-    const auto size = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-
-    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356 || size == 0 || size + 8 > block.getSize())
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) size));
-}
-
-/** The plug-in's own state, inside the VST3 host's wrapping of it: the
-    start of the component state, base64 in the "IComponent" element. */
+/** The plug-in's own state: the binary XML block at the start of its
+    component state (JUCE's wrapper appends private data after it). */
 std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-
-    const auto hostXml = xmlFromJuceBinary (hostState);
-    auto* componentXml = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock component;
-
-    if (componentXml == nullptr || ! component.fromBase64Encoding (componentXml->getAllSubText()))
-        return {};
-
-    return xmlFromJuceBinary (component);
+    const auto component = componentState (plugin);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
 }
 
 float paramValue (const juce::XmlElement& state, const char* id)

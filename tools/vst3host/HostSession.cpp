@@ -14,6 +14,16 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> Transport::getPosition() const
     return info;
 }
 
+juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostBlock, bytes;
+    plugin.getStateInformation (hostBlock);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            bytes.fromBase64Encoding (component->getAllSubText());
+    return bytes;
+}
+
 HostSession::HostSession (const juce::File& bundle)
 {
     juce::OwnedArray<juce::PluginDescription> types;

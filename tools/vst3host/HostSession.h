@@ -37,6 +37,11 @@ struct RunResult
     juce::AudioBuffer<float> audio; ///< only when the run was asked to keep it
 };
 
+/** The plug-in's own saved state (its IComponent stream), which JUCE's
+    VST3 hosting keeps base64-encoded inside an XML block of its own; empty
+    when the host block does not carry it. */
+juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin);
+
 /** The real TALVEREN.vst3 bundle loaded through JUCE's own VST3 hosting, on
     the message thread, driven like a host drives it. */
 class HostSession

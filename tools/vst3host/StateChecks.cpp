@@ -13,17 +13,6 @@ int check (bool ok, const juce::String& what)
     return ok ? 0 : 1;
 }
 
-/** JUCE's VST3 hosting keeps the plug-in's own state (its IComponent
-    stream) base64-encoded inside an XML block of its own. */
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostBlock)
-{
-    juce::MemoryBlock bytes;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            bytes.fromBase64Encoding (component->getAllSubText());
-    return bytes;
-}
-
 /** A host block that hands exactly these bytes to the plug-in's setState. */
 juce::MemoryBlock hostBlockFor (const juce::MemoryBlock& componentBytes)
 {
@@ -36,9 +25,7 @@ juce::MemoryBlock hostBlockFor (const juce::MemoryBlock& componentBytes)
 
 juce::MemoryBlock save (HostSession& s)
 {
-    juce::MemoryBlock block;
-    s.plugin().getStateInformation (block);
-    return componentState (block);
+    return componentState (s.plugin());
 }
 
 void restore (HostSession& s, const juce::MemoryBlock& componentBytes)
