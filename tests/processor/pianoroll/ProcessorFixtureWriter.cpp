@@ -61,9 +61,9 @@ int main (int argc, char** argv)
                 processor.setParam (id, args[at + 1].getFloatValue());
         }
 
-        // The parameter update regenerates, which writes the piano-roll files.
+        // Construction and the parameter update both regenerate, and every
+        // regeneration writes the piano-roll files.
         processor.handleUpdateNowIfNeeded();
-        processor.writePianoRollScript();
 
         auto* root = new juce::DynamicObject();
         juce::var json (root);
