@@ -79,6 +79,7 @@ void renderStepPattern (std::vector<NoteEv>& out, juce::Random& random, const St
     const double e = chord.start + chord.length;
     const double maxGate = pattern.gate / 4.0;
     bool hadHit = false;
+    double firstHit = 1e9; // earliest step that sounded the chord notes
 
     const auto firstBar = (int64_t) std::floor (a / 4.0);
     const auto lastBar = (int64_t) std::ceil (e / 4.0);
@@ -103,15 +104,12 @@ void renderStepPattern (std::vector<NoteEv>& out, juce::Random& random, const St
             if (withBass)
                 addNote (out, p, d, chord.bassNote, humanise (random, pattern.velocities[j]), chordIndex, true);
 
+            if (! chord.notes.empty())
+                firstHit = std::min (firstHit, p);
+
             hadHit = true;
         }
     }
-
-    double firstHit = 1e9;
-
-    for (const auto& n : out)
-        if (n.chordIndex == chordIndex && ! n.isBass)
-            firstHit = std::min (firstHit, n.start);
 
     double leadInEnd = e;
 
