@@ -42,6 +42,9 @@ void ReverbUnit::prepare (double newSampleRate)
     preDelayLength = juce::jmax (1, (int) (newSampleRate * preDelaySeconds));
     preDelay.assign ((size_t) preDelayLength, 0.0f);
     preDelayIndex = 0;
+
+    inputCoeff = std::exp (-juce::MathConstants<float>::twoPi * 220.0f / sampleRate);
+    tunedSize = std::numeric_limits<float>::quiet_NaN();
 }
 
 void ReverbUnit::process (float* left, float* right, int numSamples, float mix, float size) noexcept
@@ -52,19 +55,27 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;
     const auto sr = sampleRate;
 
-    const auto scale = 0.7f + 0.65f * size;
-    const auto decaySeconds = 1.2f + 4.2f * size;
-    std::array<int, numLines> delays {};
-    std::array<float, numLines> gains {};
-    for (size_t j = 0; j < lines.size(); ++j)
+    // The size follows the preset, so the tuning is worked out again only
+    // when it changes, not for every stretch.
+    if (! (size == tunedSize))
     {
-        delays[j] = juce::jmin ((int) ((float) baseDelays[j] * scale), (int) lines[j].size() - delayMargin);
-        // Every line loses 60 dB over the decay time, whatever its length.
-        gains[j] = std::pow (10.0f, -3.0f * (float) delays[j] / (decaySeconds * sr));
+        tunedSize = size;
+        const auto scale = 0.7f + 0.65f * size;
+        const auto decaySeconds = 1.2f + 4.2f * size;
+
+        for (size_t j = 0; j < lines.size(); ++j)
+        {
+            tunedDelays[j] = juce::jmin ((int) ((float) baseDelays[j] * scale), (int) lines[j].size() - delayMargin);
+            // Every line loses 60 dB over the decay time, whatever its length.
+            tunedGains[j] = std::pow (10.0f, -3.0f * (float) tunedDelays[j] / (decaySeconds * sr));
+        }
+
+        tunedDamp = std::exp (-(6500.0f - 2500.0f * size) * twoPi / sr);
     }
 
-    const auto damp = std::exp (-(6500.0f - 2500.0f * size) * twoPi / sr);
-    const auto inputCoeff = std::exp (-twoPi * 220.0f / sr);
+    const auto& delays = tunedDelays;
+    const auto& gains = tunedGains;
+    const auto damp = tunedDamp;
     const auto dry = 1.0f - 0.35f * mix;
     const auto wet = 0.55f * mix;
     const auto phaseStep = 0.27f / sr;
@@ -114,10 +125,14 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
                 auto p = (float) writeIndices[j] - ((float) delays[j] + mod);
                 while (p < 0.0f)
                     p += (float) lineLength;
+                // p lies in 0..lineLength (it can round up to the length
+                // itself), so one conditional step wraps both neighbours.
                 const auto i0 = (int) p;
                 const auto frac = p - (float) i0;
-                const auto a = line[(size_t) (i0 % lineLength)];
-                const auto b = line[(size_t) ((i0 + 1) % lineLength)];
+                const auto ia = i0 >= lineLength ? i0 - lineLength : i0;
+                const auto ib = ia + 1 >= lineLength ? ia + 1 - lineLength : ia + 1;
+                const auto a = line[(size_t) ia];
+                const auto b = line[(size_t) ib];
                 value = a + frac * (b - a);
             }
             else

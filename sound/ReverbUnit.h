@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace tv
@@ -53,5 +54,15 @@ public:
     float modPhase = 0.0f;
     /** Input high-pass (220 Hz): last output and last input. */
     float inputHighPass = 0.0f, inputPrevious = 0.0f;
+    /** Input high-pass factor for the sample rate; set by prepare. */
+    float inputCoeff = 0.0f;
+    /** Size the tuning below was worked out for; NaN until the first process
+        after a prepare. */
+    float tunedSize = std::numeric_limits<float>::quiet_NaN();
+    /** Effective line delays (samples) and per-pass gains for tunedSize. */
+    std::array<int, numLines> tunedDelays {};
+    std::array<float, numLines> tunedGains {};
+    /** Damping low-pass factor for tunedSize. */
+    float tunedDamp = 0.0f;
 };
 } // namespace tv
