@@ -85,6 +85,23 @@ bool TalverenProcessor::anyChordLocked() const
     return std::find (locks.begin(), locks.end(), true) != locks.end();
 }
 
+void TalverenProcessor::clearLocksAndOverrides()
+{
+    overrides.clear();
+    locks.clear();
+    lockTonic = -1;
+    rhythmSeed = 0;
+}
+
+void TalverenProcessor::applySlotAndKeyChanges()
+{
+    if (slotsChanged.exchange (false))
+        clearLocksAndOverrides();
+
+    if (keyChanged.exchange (false))
+        lockTonic = -1;
+}
+
 HistoryEntry TalverenProcessor::makeHistoryEntry() const
 {
     HistoryEntry entry;

@@ -108,16 +108,7 @@ void TalverenProcessor::handleAsyncUpdate()
         setParameterGesture ("ott", tv::presetExtras (p).defaultOtt);
     }
 
-    if (slotsChanged.exchange (false))
-    {
-        overrides.clear();
-        locks.clear();
-        lockTonic = -1;
-        rhythmSeed = 0;
-    }
-
-    if (keyChanged.exchange (false))
-        lockTonic = -1;
+    applySlotAndKeyChanges();
 
     if (moodChanged.exchange (false))
     {
@@ -128,10 +119,7 @@ void TalverenProcessor::handleAsyncUpdate()
         else
         {
             seed = drawSeed();
-            overrides.clear();
-            locks.clear();
-            lockTonic = -1;
-            rhythmSeed = 0;
+            clearLocksAndOverrides();
         }
     }
 

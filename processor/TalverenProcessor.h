@@ -146,6 +146,15 @@ public:
     /** True when at least one slot is locked. */
     bool anyChordLocked() const;
 
+    /** Drops every lock, override token and the locked tonic, and lets the
+        chord-change rhythm follow the seed again. Message thread. */
+    void clearLocksAndOverrides();
+
+    /** Applies a recorded "bars"/"flow" change (locks and overrides go) and
+        "key" change (the locked tonic goes), consuming both flags. Message
+        thread. */
+    void applySlotAndKeyChanges();
+
     /** A snapshot of the current generation state. */
     HistoryEntry makeHistoryEntry() const;
 

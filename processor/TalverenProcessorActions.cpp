@@ -64,10 +64,7 @@ void TalverenProcessor::newChords()
     }
     else
     {
-        locks.clear();
-        overrides.clear();
-        lockTonic = -1;
-        rhythmSeed = 0;
+        clearLocksAndOverrides();
     }
 
     // Reseed until some unlocked chord is named differently, so the button
@@ -100,10 +97,7 @@ void TalverenProcessor::selectMood (int moodIndex)
 
     pushHistory (*this, true);
     seed = drawSeed();
-    overrides.clear();
-    locks.clear();
-    lockTonic = -1;
-    rhythmSeed = 0;
+    clearLocksAndOverrides();
 
     // The asynchronous update this change triggers must keep the seed above.
     skipMoodReseed = true;

@@ -173,16 +173,7 @@ void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
 
     // Length, flow and key changes are applied now, so that the locks,
     // tokens and locked tonic restored below are not cleared after them.
-    if (p.slotsChanged.exchange (false))
-    {
-        p.overrides.clear();
-        p.locks.clear();
-        p.lockTonic = -1;
-        p.rhythmSeed = 0;
-    }
-
-    if (p.keyChanged.exchange (false))
-        p.lockTonic = -1;
+    p.applySlotAndKeyChanges();
 
     if (! p.moodChanged.load())
         p.skipMoodReseed = false;
