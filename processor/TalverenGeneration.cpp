@@ -40,7 +40,11 @@ std::vector<tv::NoteEv> TalverenProcessor::currentNotes() const
 void TalverenProcessor::regenerate()
 {
     progression = tv::generateProgression (makeGenParams());
+    installProgression();
+}
 
+void TalverenProcessor::installProgression()
+{
     auto notes = currentNotes();
     std::vector<double> starts;
     std::vector<ChordSpan> spans;

@@ -135,6 +135,12 @@ public:
         generationCounter and rewrites the piano-roll files. */
     void regenerate();
 
+    /** The part of regenerate after generation: renders the notes of the
+        current progression, swaps them into the playback data, raises
+        generationCounter and rewrites the piano-roll files. For callers that
+        have just generated the progression for the current state. */
+    void installProgression();
+
     /** The current progression's notes for the current style, bass and
         melody switches and melSeed. */
     std::vector<tv::NoteEv> currentNotes() const;

@@ -78,8 +78,9 @@ void TalverenProcessor::newChords()
             break;
     }
 
+    // The last attempt generated the progression for the current state.
     melSeed = drawSeed();
-    regenerate();
+    installProgression();
 }
 
 void TalverenProcessor::selectMood (int moodIndex)
