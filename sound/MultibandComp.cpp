@@ -38,6 +38,14 @@ void MultibandComp::prepare (double newSampleRate)
     lowCrossover.setCutoffFrequency (120.0f);
     highCrossover.setCutoffFrequency (2500.0f);
 
+    const auto sr = sampleRate;
+    auto onePole = [sr] (float seconds) { return std::exp (-1.0f / (sr * seconds)); };
+
+    attackCoeff = onePole (attackSeconds);
+    smoothingCoeff = onePole (smoothingSeconds);
+    for (size_t b = 0; b < bands.size(); ++b)
+        releaseCoeffs[b] = onePole (bands[b].releaseSeconds);
+
     envelopes.fill (0.0f);
     gains.fill (1.0f);
     prepared = true;
@@ -48,14 +56,9 @@ void MultibandComp::process (float* left, float* right, int numSamples, float am
     if (amount <= 0.001f || ! prepared)
         return;
 
-    const auto sr = sampleRate;
-    auto onePole = [sr] (float seconds) { return std::exp (-1.0f / (sr * seconds)); };
-
-    const auto attack = onePole (attackSeconds);
-    const auto smoothing = onePole (smoothingSeconds);
-    std::array<float, numBands> releases {};
-    for (size_t b = 0; b < bands.size(); ++b)
-        releases[b] = onePole (bands[b].releaseSeconds);
+    const auto attack = attackCoeff;
+    const auto smoothing = smoothingCoeff;
+    const auto releases = releaseCoeffs;
 
     const auto downRatio = 1.0f + 5.0f * amount;
     const auto upRatio = 1.0f + 2.5f * amount;

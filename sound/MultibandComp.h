@@ -42,6 +42,10 @@ public:
     int sampleCounter = 0;
     /** Sample rate in Hz given to prepare. */
     float sampleRate = 48000.0f;
+    /** Per-sample factors of the envelope attack, the gain smoothing and each
+        band's envelope release at that rate; set by prepare. */
+    float attackCoeff = 0.0f, smoothingCoeff = 0.0f;
+    std::array<float, numBands> releaseCoeffs { 0.0f, 0.0f, 0.0f };
     /** True once prepare has sized the crossovers' states. */
     bool prepared = false;
 };
