@@ -13,15 +13,15 @@ void PingPongDelay::prepare (double newSampleRate)
     leftLine.assign ((size_t) length, 0.0f);
     rightLine.assign ((size_t) length, 0.0f);
     position = 0;
+
+    lowCoeff = std::exp (-juce::MathConstants<float>::twoPi * 5200.0f / sampleRate);
+    highCoeff = std::exp (-juce::MathConstants<float>::twoPi * 280.0f / sampleRate);
 }
 
 void PingPongDelay::process (float* left, float* right, int numSamples, float mix, double delaySeconds) noexcept
 {
     if (leftLine.empty())
         return;
-
-    const auto lowCoeff = std::exp (-juce::MathConstants<float>::twoPi * 5200.0f / sampleRate);
-    const auto highCoeff = std::exp (-juce::MathConstants<float>::twoPi * 280.0f / sampleRate);
 
     // Clamped in double before truncating, so a wild tempo cannot overflow
     // the conversion; for every usable time this is trunc(sr * t).
@@ -31,6 +31,9 @@ void PingPongDelay::process (float* left, float* right, int numSamples, float mi
         delay = length - 1;
 
     const auto wet = 0.9f * mix;
+    // Locals, so that the stores into the lines need not reload them.
+    const auto lowFactor = lowCoeff;
+    const auto highFactor = highCoeff;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -41,10 +44,10 @@ void PingPongDelay::process (float* left, float* right, int numSamples, float mi
         const auto rawL = leftLine[(size_t) readIndex];
         const auto rawR = rightLine[(size_t) readIndex];
 
-        lowPassLeft = lowCoeff * lowPassLeft + (1.0f - lowCoeff) * rawL;
-        lowPassRight = lowCoeff * lowPassRight + (1.0f - lowCoeff) * rawR;
-        highPassLeft = highCoeff * highPassLeft + (1.0f - highCoeff) * lowPassLeft;
-        highPassRight = highCoeff * highPassRight + (1.0f - highCoeff) * lowPassRight;
+        lowPassLeft = lowFactor * lowPassLeft + (1.0f - lowFactor) * rawL;
+        lowPassRight = lowFactor * lowPassRight + (1.0f - lowFactor) * rawR;
+        highPassLeft = highFactor * highPassLeft + (1.0f - highFactor) * lowPassLeft;
+        highPassRight = highFactor * highPassRight + (1.0f - highFactor) * lowPassRight;
         const auto echoL = lowPassLeft - highPassLeft;
         const auto echoR = lowPassRight - highPassRight;
 

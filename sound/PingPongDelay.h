@@ -31,6 +31,9 @@ public:
     int length = 1;
     /** Sample rate in Hz given to prepare. */
     float sampleRate = 48000.0f;
+    /** One-pole factors of the 5200 Hz and 280 Hz low-passes at that rate;
+        set by prepare. */
+    float lowCoeff = 0.0f, highCoeff = 0.0f;
     /** One-pole low-pass memories at 5200 Hz. */
     float lowPassLeft = 0.0f, lowPassRight = 0.0f;
     /** One-pole low-pass memories at 280 Hz, subtracted to form the high-pass. */
