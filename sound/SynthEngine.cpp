@@ -8,12 +8,18 @@ namespace tv
 namespace
 {
 constexpr int maxMidiNotes = 128;
+
+float limiterReleaseFor (float rate) noexcept
+{
+    return std::exp (-1.0f / (rate * 0.12f));
 }
+} // namespace
 
 SynthEngine::SynthEngine()
     : preset (presetTable()[0])
 {
     heldNotes.ensureStorageAllocated (maxMidiNotes);
+    limiterReleaseCoef = limiterReleaseFor (sampleRate);
 }
 
 void SynthEngine::prepare (double newSampleRate, int maximumBlockSize)
@@ -22,6 +28,7 @@ void SynthEngine::prepare (double newSampleRate, int maximumBlockSize)
         newSampleRate = 48000.0;
 
     sampleRate = (float) newSampleRate;
+    limiterReleaseCoef = limiterReleaseFor (sampleRate);
 
     widthChorus.prepare (newSampleRate);
     pingPongDelay.prepare (newSampleRate);
@@ -142,8 +149,15 @@ void SynthEngine::applyPump (float* left, float* right, int numSamples, float de
 
 void SynthEngine::applyGlue (float* left, float* right, int numSamples, float amount) noexcept
 {
-    glueCompressor.setThreshold (-4.0f - 22.0f * amount);
-    glueCompressor.setRatio (1.6f + 4.0f * amount);
+    // Each setter works out the compressor's gains and ballistics again, and
+    // the compressor keeps them (through prepare too), so they are set only
+    // when the amount moves.
+    if (! (amount == glueAmountSet))
+    {
+        glueAmountSet = amount;
+        glueCompressor.setThreshold (-4.0f - 22.0f * amount);
+        glueCompressor.setRatio (1.6f + 4.0f * amount);
+    }
 
     for (int i = 0; i < numSamples; ++i)
         left[i] = glueCompressor.processSample (0, left[i]);
@@ -158,7 +172,7 @@ void SynthEngine::applyGlue (float* left, float* right, int numSamples, float am
 
 void SynthEngine::applyOutputStage (float* left, float* right, int numSamples, float volumeGain) noexcept
 {
-    const float releaseCoef = std::exp (-1.0f / (sampleRate * 0.12f));
+    const float releaseCoef = limiterReleaseCoef;
 
     for (int i = 0; i < numSamples; ++i)
     {

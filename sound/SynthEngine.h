@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace tv
 {
@@ -106,6 +107,8 @@ public:
     ToneEq toneEq;
     juce::dsp::Compressor<float> glueCompressor;
     float limiterEnvelope = 0.0f;                ///< peak envelope of the output limiter
+    float limiterReleaseCoef = 0.0f;             ///< per-sample release factor of the limiter (120 ms) at sampleRate
+    float glueAmountSet = std::numeric_limits<float>::quiet_NaN(); ///< glue amount the compressor is set for; NaN: none yet
     bool prepared = false;                       ///< false until the first prepare
 };
 } // namespace tv
