@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -89,6 +90,12 @@ inline int32_t posMod (int64_t value, int32_t modulus) noexcept
 {
     auto r = (int32_t) (value % modulus);
     return r < 0 ? r + modulus : r;
+}
+
+/** True when value is an element of list. */
+inline bool containsValue (const std::vector<int32_t>& list, int32_t value)
+{
+    return std::find (list.begin(), list.end(), value) != list.end();
 }
 
 /** Rounds halves away from zero, unlike juce::roundToInt. */

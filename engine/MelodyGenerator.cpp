@@ -56,11 +56,6 @@ const std::vector<int32_t>& scaleOffsets (bool minor)
     return minor ? minorScale : majorScale;
 }
 
-bool contains (const std::vector<int32_t>& values, int32_t value)
-{
-    return std::find (values.begin(), values.end(), value) != values.end();
-}
-
 /** Index of the chord sounding at beat t: the last one started by then. */
 size_t chordUnder (const Progression& progression, double t)
 {
@@ -158,8 +153,8 @@ std::vector<NoteEv> generateMelody (const Progression& progression, int32_t melS
 
             auto fits = [&] (int32_t pitch)
             {
-                return strong ? contains (tones, posMod (pitch, 12))
-                              : contains (scale, posMod ((int64_t) pitch - tonic, 12));
+                return strong ? containsValue (tones, posMod (pitch, 12))
+                              : containsValue (scale, posMod ((int64_t) pitch - tonic, 12));
             };
 
             int32_t pitch = previous;

@@ -29,11 +29,6 @@ int32_t relativeTonic (int32_t tonic, bool progressionIsMinor)
     return posMod ((int64_t) tonic + (progressionIsMinor ? 9 : 3), 12);
 }
 
-bool containsValue (const std::vector<int32_t>& list, int32_t value)
-{
-    return std::find (list.begin(), list.end(), value) != list.end();
-}
-
 /** Without spice, chords fall back to their plain triad. */
 int32_t reduceToTriad (int32_t quality)
 {

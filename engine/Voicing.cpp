@@ -8,11 +8,6 @@ namespace tv
 
 namespace
 {
-bool contains (const std::vector<int32_t>& list, int32_t value)
-{
-    return std::find (list.begin(), list.end(), value) != list.end();
-}
-
 /** Drops the fifth first (it adds the least colour), then the highest-numbered intervals. */
 std::vector<int32_t> reduceToMaxVoices (std::vector<int32_t> pcs, int32_t root, int maxVoices)
 {
@@ -189,7 +184,7 @@ std::vector<int32_t> voiceChord (const std::vector<int32_t>& pitchClasses,
         {
             const auto octaveUp = voicing[k] + 12;
 
-            if (posMod (voicing[k], 12) == rootPc && octaveUp <= mood.voicingHigh + 4 && ! contains (voicing, octaveUp))
+            if (posMod (voicing[k], 12) == rootPc && octaveUp <= mood.voicingHigh + 4 && ! containsValue (voicing, octaveUp))
             {
                 voicing.push_back (octaveUp);
                 break;
