@@ -82,24 +82,26 @@ bool parseOverrides (const std::string& text, std::vector<juce::String>& overrid
     return true;
 }
 
+/** Stores an option's value in the options; false when the value is bad
+    (the error text may then say why). */
+using Apply = std::function<bool (TvgenOptions&, const std::string&, std::string&)>;
+
 struct Option
 {
     const char* name;
     const char* valueName;   ///< nullptr for a flag that takes no value
     const char* help;
-    std::function<bool (TvgenOptions&, const std::string&, std::string&)> apply;
+    Apply apply;
 };
 
 template <typename Field>
-std::function<bool (TvgenOptions&, const std::string&, std::string&)> intInto (Field field)
+Apply intInto (Field field)
 {
     return [field] (TvgenOptions& o, const std::string& v, std::string&) { return parseInt (v, field (o)); };
 }
 
 const std::vector<Option>& optionTable()
 {
-    using Apply = std::function<bool (TvgenOptions&, const std::string&, std::string&)>;
-
     static const std::vector<Option> table {
         { "--mood", "N", "mood index 0..7 (default 0)", intInto ([] (TvgenOptions& o) -> int32_t& { return o.params.mood; }) },
         { "--key", "N", "key choice: 0 auto, 1..12 major on C..B, 13..24 minor (default 0)", intInto ([] (TvgenOptions& o) -> int32_t& { return o.params.key; }) },
