@@ -37,10 +37,16 @@ struct ChunkBuffers
 int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int room) noexcept
 {
     // Locals for the chunk, written back at the end: the chunk arrays could
-    // otherwise alias the voice's fields and force a reload every sample.
+    // otherwise alias the voice's and the preset's fields and force a reload
+    // (and a division) every sample.
     const float rate = v.sampleRate;
     const float target = v.targetFrequency;
     const float glideCoef = v.glideCoef;
+    const float timeStep = 1.0f / rate;
+    const float vibratoStep = preset.vibratoRate / rate;
+    const float vibratoDepth = preset.vibratoDepth;
+    const float pitchEnvCoef = s.pitchEnvCoef;
+    const float fmEnvCoef = s.fmEnvCoef;
     float frequency = v.frequency;
     float noteTime = v.noteTime;
     float vibratoPhase = v.vibratoPhase;
@@ -55,10 +61,10 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
     for (; k < room; ++k)
     {
         frequency = glideCoef > 0.0f ? (frequency - target) * glideCoef + target : target;
-        noteTime += 1.0f / rate;
-        vibratoPhase = wrapPhase (vibratoPhase + preset.vibratoRate / rate);
-        pitchEnvLevel *= s.pitchEnvCoef;
-        fmEnvLevel *= s.fmEnvCoef;
+        noteTime += timeStep;
+        vibratoPhase = wrapPhase (vibratoPhase + vibratoStep);
+        pitchEnvLevel *= pitchEnvCoef;
+        fmEnvLevel *= fmEnvCoef;
 
         filterEnv.advance();
         ampEnv.advance();
@@ -68,7 +74,7 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
 
         b.base[k] = frequency;
         b.vibratoPhase[k] = vibratoPhase;
-        b.vibratoCents[k] = limit01 ((noteTime - 0.25f) * 2.0f) * preset.vibratoDepth;
+        b.vibratoCents[k] = limit01 ((noteTime - 0.25f) * 2.0f) * vibratoDepth;
         b.pitchEnv[k] = pitchEnvLevel;
         b.fmEnv[k] = fmEnvLevel;
         b.amp[k] = ampEnv.level;
