@@ -24,14 +24,21 @@ std::string number (int32_t value) { return std::to_string (value); }
 std::string flag (bool value)      { return value ? "true" : "false"; }
 std::string text (const juce::String& value) { return jsonString (value.toStdString()); }
 
-std::string intList (const std::vector<int32_t>& values)
+/** A one-line JSON array, items joined by commas. */
+template <typename Item, typename Writer>
+std::string list (const std::vector<Item>& values, Writer writer)
 {
     std::string out = "[";
 
     for (size_t i = 0; i < values.size(); ++i)
-        out += (i > 0 ? "," : "") + number (values[i]);
+        out += (i > 0 ? "," : "") + writer (values[i]);
 
     return out + "]";
+}
+
+std::string intList (const std::vector<int32_t>& values)
+{
+    return list (values, [] (int32_t value) { return number (value); });
 }
 
 /** Writes "key":value pairs joined by commas. */
@@ -53,12 +60,7 @@ private:
 std::string paramsJson (const TvgenOptions& o)
 {
     const auto& p = o.params;
-    std::string overrides = "[";
-
-    for (size_t i = 0; i < p.overrides.size(); ++i)
-        overrides += (i > 0 ? "," : "") + text (p.overrides[i]);
-
-    overrides += "]";
+    const auto overrides = list (p.overrides, text);
 
     return Fields()
         .add ("mood", number (p.mood)).add ("key", number (p.key)).add ("bars", number (p.bars))
