@@ -11,6 +11,7 @@ target_compile_options(tv_warnings INTERFACE
 # ends up inside shared libraries, so position-independent with hidden symbols.
 function(tv_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  # A library may start without sources; subsystem folders add theirs.
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC juce_plugin_modules ${ARG_LIBS} PRIVATE tv_warnings)

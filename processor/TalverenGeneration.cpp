@@ -15,11 +15,11 @@ tv::GenParams TalverenProcessor::makeGenParams() const
     static constexpr int barsByChoice[] = { 2, 4, 8, 16 };
 
     tv::GenParams params;
-    params.mood = (int) rawParam ("mood");
-    params.key = (int) rawParam ("key");
-    params.bars = barsByChoice[juce::jlimit (0, 3, (int) rawParam ("bars"))];
-    params.flow = (int) rawParam ("flow");
-    params.spice = rawParam ("spice");
+    params.mood = (int) rawParam (tv::ParamIds::mood);
+    params.key = (int) rawParam (tv::ParamIds::key);
+    params.bars = barsByChoice[juce::jlimit (0, 3, (int) rawParam (tv::ParamIds::bars))];
+    params.flow = (int) rawParam (tv::ParamIds::flow);
+    params.spice = rawParam (tv::ParamIds::spice);
     params.seed = seed;
     params.overrides = overrides;
     params.lockTonic = lockTonic;
@@ -31,9 +31,9 @@ tv::GenParams TalverenProcessor::makeGenParams() const
 std::vector<tv::NoteEv> TalverenProcessor::currentNotes() const
 {
     return tv::renderNotes (progression,
-                            (int) rawParam ("rhythm"),
-                            (int) rawParam ("bass") != 0,
-                            (int) rawParam ("melody") != 0,
+                            (int) rawParam (tv::ParamIds::rhythm),
+                            (int) rawParam (tv::ParamIds::bass) != 0,
+                            (int) rawParam (tv::ParamIds::melody) != 0,
                             melSeed);
 }
 
@@ -109,7 +109,7 @@ void TalverenProcessor::applySlotAndKeyChanges()
 HistoryEntry TalverenProcessor::makeHistoryEntry() const
 {
     HistoryEntry entry;
-    entry.mood = (int) rawParam ("mood");
+    entry.mood = (int) rawParam (tv::ParamIds::mood);
     entry.seed = seed;
     entry.overrides = overrides;
     entry.locks = locks;
@@ -134,10 +134,10 @@ void TalverenProcessor::undo()
     lockMinor = entry.lockMinor;
     rhythmSeed = entry.rhythmSeed;
 
-    if ((int) rawParam ("mood") != entry.mood)
+    if ((int) rawParam (tv::ParamIds::mood) != entry.mood)
     {
         skipMoodReseed = true;
-        setParameterGesture ("mood", (float) entry.mood);
+        setParameterGesture (tv::ParamIds::mood, (float) entry.mood);
     }
 
     regenerate();

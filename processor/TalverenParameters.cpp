@@ -54,36 +54,36 @@ juce::AudioProcessorValueTreeState::ParameterLayout TalverenProcessor::createPar
     const auto& extras0 = tv::presetExtras (0);
 
     Layout layout;
-    addChoice (layout, "mood", "Mood", moodChoices(), 0);
-    addChoice (layout, "key", "Key", tv::keyChoiceNames(), 0);
-    addChoice (layout, "bars", "Length", { "2 bars", "4 bars", "8 bars", "16 bars" }, 1);
-    addChoice (layout, "flow", "Chord flow", { "1 BAR", "1/2 BAR", "2 BARS", "VARIED", "PUSHED" }, 0);
-    addChoice (layout, "rhythm", "Style", { "HOLD", "PULSE", "CHOPS", "STABS", "OFFBEAT", "ARP", "STRUM" }, 0);
-    addFloat (layout, "spice", "Spice", 0.0f, 1.0f, 0.5f);
-    addBool (layout, "bass", "Bass note", true);
-    addBool (layout, "live", "Live (play with FL)", false);
-    addBool (layout, "melody", "Melody", false);
-    addChoice (layout, "preset", "Sound", presetChoices(), 0);
-    addFloat (layout, "tone", "Tone", -1.0f, 1.0f, 0.0f);
-    addFloat (layout, "detune", "Width", 0.0f, 1.0f, 0.5f);
-    addFloat (layout, "ott", "Multiband", 0.0f, 1.0f, extras0.defaultOtt);
-    addFloat (layout, "pump", "Pump", 0.0f, 1.0f, preset0.defaultPump);
-    addFloat (layout, "reverb", "Reverb", 0.0f, 1.0f, preset0.defaultReverb);
-    addFloat (layout, "delay", "Delay", 0.0f, 1.0f, preset0.defaultDelay);
-    addFloat (layout, "glue", "Glue", 0.0f, 1.0f, preset0.defaultGlue);
-    addFloat (layout, "volume", "Volume", 0.0f, 1.0f, 0.8f);
+    addChoice (layout, tv::ParamIds::mood, "Mood", moodChoices(), 0);
+    addChoice (layout, tv::ParamIds::key, "Key", tv::keyChoiceNames(), 0);
+    addChoice (layout, tv::ParamIds::bars, "Length", { "2 bars", "4 bars", "8 bars", "16 bars" }, 1);
+    addChoice (layout, tv::ParamIds::flow, "Chord flow", { "1 BAR", "1/2 BAR", "2 BARS", "VARIED", "PUSHED" }, 0);
+    addChoice (layout, tv::ParamIds::rhythm, "Style", { "HOLD", "PULSE", "CHOPS", "STABS", "OFFBEAT", "ARP", "STRUM" }, 0);
+    addFloat (layout, tv::ParamIds::spice, "Spice", 0.0f, 1.0f, 0.5f);
+    addBool (layout, tv::ParamIds::bass, "Bass note", true);
+    addBool (layout, tv::ParamIds::live, "Live (play with FL)", false);
+    addBool (layout, tv::ParamIds::melody, "Melody", false);
+    addChoice (layout, tv::ParamIds::preset, "Sound", presetChoices(), 0);
+    addFloat (layout, tv::ParamIds::tone, "Tone", -1.0f, 1.0f, 0.0f);
+    addFloat (layout, tv::ParamIds::detune, "Width", 0.0f, 1.0f, 0.5f);
+    addFloat (layout, tv::ParamIds::ott, "Multiband", 0.0f, 1.0f, extras0.defaultOtt);
+    addFloat (layout, tv::ParamIds::pump, "Pump", 0.0f, 1.0f, preset0.defaultPump);
+    addFloat (layout, tv::ParamIds::reverb, "Reverb", 0.0f, 1.0f, preset0.defaultReverb);
+    addFloat (layout, tv::ParamIds::delay, "Delay", 0.0f, 1.0f, preset0.defaultDelay);
+    addFloat (layout, tv::ParamIds::glue, "Glue", 0.0f, 1.0f, preset0.defaultGlue);
+    addFloat (layout, tv::ParamIds::volume, "Volume", 0.0f, 1.0f, 0.8f);
     return layout;
 }
 
 void TalverenProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "preset")
+    if (parameterID == tv::ParamIds::preset)
         pendingPreset.store ((int) newValue);
-    else if (parameterID == "mood")
+    else if (parameterID == tv::ParamIds::mood)
         moodChanged.store (true);
-    else if (parameterID == "flow" || parameterID == "bars")
+    else if (parameterID == tv::ParamIds::flow || parameterID == tv::ParamIds::bars)
         slotsChanged.store (true);
-    else if (parameterID == "key")
+    else if (parameterID == tv::ParamIds::key)
         keyChanged.store (true);
 
     triggerAsyncUpdate();
@@ -99,13 +99,13 @@ void TalverenProcessor::handleAsyncUpdate()
         const auto& table = tv::presetTable();
         const auto& preset = table[(size_t) juce::jmin (p, (int) table.size() - 1)];
 
-        setParameterGesture ("tone", 0.0f);
-        setParameterGesture ("detune", 0.5f);
-        setParameterGesture ("pump", preset.defaultPump);
-        setParameterGesture ("reverb", preset.defaultReverb);
-        setParameterGesture ("delay", preset.defaultDelay);
-        setParameterGesture ("glue", preset.defaultGlue);
-        setParameterGesture ("ott", tv::presetExtras (p).defaultOtt);
+        setParameterGesture (tv::ParamIds::tone, 0.0f);
+        setParameterGesture (tv::ParamIds::detune, 0.5f);
+        setParameterGesture (tv::ParamIds::pump, preset.defaultPump);
+        setParameterGesture (tv::ParamIds::reverb, preset.defaultReverb);
+        setParameterGesture (tv::ParamIds::delay, preset.defaultDelay);
+        setParameterGesture (tv::ParamIds::glue, preset.defaultGlue);
+        setParameterGesture (tv::ParamIds::ott, tv::presetExtras (p).defaultOtt);
     }
 
     applySlotAndKeyChanges();

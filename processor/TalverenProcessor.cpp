@@ -22,7 +22,8 @@ namespace
 constexpr int maxSoundingNotes = 1024;
 
 /** The nine parameters whose change regenerates, in listening order. */
-const char* const listenedIds[] = { "mood", "key", "bars", "flow", "rhythm", "spice", "bass", "preset", "melody" };
+namespace ids = tv::ParamIds;
+const char* const listenedIds[] = { ids::mood, ids::key, ids::bars, ids::flow, ids::rhythm, ids::spice, ids::bass, ids::preset, ids::melody };
 } // namespace
 
 TalverenProcessor::TalverenProcessor()
@@ -30,16 +31,16 @@ TalverenProcessor::TalverenProcessor()
       parameters (*this, nullptr, "TALVEREN", createParameterLayout()),
       updater (TV_UPDATE_MANIFEST_URL, TV_VERSION_STRING, TV_UPDATE_PUBLIC_KEY)
 {
-    raw.live = parameters.getRawParameterValue ("live");
-    raw.preset = parameters.getRawParameterValue ("preset");
-    raw.tone = parameters.getRawParameterValue ("tone");
-    raw.detune = parameters.getRawParameterValue ("detune");
-    raw.ott = parameters.getRawParameterValue ("ott");
-    raw.pump = parameters.getRawParameterValue ("pump");
-    raw.reverb = parameters.getRawParameterValue ("reverb");
-    raw.delay = parameters.getRawParameterValue ("delay");
-    raw.glue = parameters.getRawParameterValue ("glue");
-    raw.volume = parameters.getRawParameterValue ("volume");
+    raw.live = parameters.getRawParameterValue (tv::ParamIds::live);
+    raw.preset = parameters.getRawParameterValue (tv::ParamIds::preset);
+    raw.tone = parameters.getRawParameterValue (tv::ParamIds::tone);
+    raw.detune = parameters.getRawParameterValue (tv::ParamIds::detune);
+    raw.ott = parameters.getRawParameterValue (tv::ParamIds::ott);
+    raw.pump = parameters.getRawParameterValue (tv::ParamIds::pump);
+    raw.reverb = parameters.getRawParameterValue (tv::ParamIds::reverb);
+    raw.delay = parameters.getRawParameterValue (tv::ParamIds::delay);
+    raw.glue = parameters.getRawParameterValue (tv::ParamIds::glue);
+    raw.volume = parameters.getRawParameterValue (tv::ParamIds::volume);
 
     reserveAudioStorage();
 
@@ -90,12 +91,6 @@ void TalverenProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     reserveAudioStorage();
 }
 
-juce::AudioProcessorEditor* TalverenProcessor::createEditor()
-{
-    // A plain generic editor until the product's own editor exists.
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool TalverenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto mainOutput = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet::disabled()
@@ -105,6 +100,8 @@ bool TalverenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
 float TalverenProcessor::rawParam (const char* id) const
 {
+    jassert (tv::ParamIds::isKnown (id));
+
     if (auto* value = parameters.getRawParameterValue (id))
         return value->load();
 
@@ -113,6 +110,8 @@ float TalverenProcessor::rawParam (const char* id) const
 
 void TalverenProcessor::setParameterGesture (const juce::String& id, float plainValue)
 {
+    jassert (tv::ParamIds::isKnown (id.toRawUTF8()));
+
     if (auto* param = parameters.getParameter (id))
     {
         const auto normalised = param->convertTo0to1 (plainValue);

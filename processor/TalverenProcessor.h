@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/GenRecords.h"
+#include "processor/ParamIds.h"
 #include "processor/StateHandoff.h"
 #include "sound/SynthEngine.h"
 #include "update/Updater.h"

@@ -90,7 +90,7 @@ void TalverenProcessor::selectMood (int moodIndex)
     // must not leave the one-shot skip flag set by a change that never comes.
     const auto mood = juce::jlimit (0, (int) tv::moodTable().size() - 1, moodIndex);
 
-    if (mood == (int) rawParam ("mood"))
+    if (mood == (int) rawParam (tv::ParamIds::mood))
     {
         newChords();
         return;
@@ -102,7 +102,7 @@ void TalverenProcessor::selectMood (int moodIndex)
 
     // The asynchronous update this change triggers must keep the seed above.
     skipMoodReseed = true;
-    setParameterGesture ("mood", (float) mood);
+    setParameterGesture (tv::ParamIds::mood, (float) mood);
     regenerate();
 }
 
@@ -196,19 +196,21 @@ void TalverenProcessor::toggleLock (int chordIndex)
 void TalverenProcessor::newMelody()
 {
     melSeed = drawSeed();
-    if ((int) rawParam ("melody") == 0)
-        setParameterGesture ("melody", 1.0f);
+    if ((int) rawParam (tv::ParamIds::melody) == 0)
+        setParameterGesture (tv::ParamIds::melody, 1.0f);
     regenerate();
 }
 
 void TalverenProcessor::loadPreset (int presetIndex)
 {
-    setParameterGesture ("preset", (float) presetIndex);
+    setParameterGesture (tv::ParamIds::preset, (float) presetIndex);
 }
 
 void TalverenProcessor::setParam (const juce::String& id, float plainValue)
 {
-    setParameterGesture (id, plainValue);
+    // Callers may name any text; only the 18 ids reach the gesture.
+    if (tv::ParamIds::isKnown (id.toRawUTF8()))
+        setParameterGesture (id, plainValue);
 }
 
 void TalverenProcessor::setUiScale (float scale, bool persist)

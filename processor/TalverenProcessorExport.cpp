@@ -10,7 +10,7 @@
 
 juce::String TalverenProcessor::midiFileName() const
 {
-    return tv::midiexport::fileStem (progression, (int) rawParam ("bars"), hostBpm.load());
+    return tv::midiexport::fileStem (progression, (int) rawParam (tv::ParamIds::bars), hostBpm.load());
 }
 
 juce::File TalverenProcessor::exportMidiFile (bool save)
@@ -18,7 +18,7 @@ juce::File TalverenProcessor::exportMidiFile (bool save)
     // One reading of the tempo for both the name and the file, so that a
     // tempo change in the audio thread meanwhile cannot make them disagree.
     const auto bpm = hostBpm.load();
-    const auto stem = tv::midiexport::fileStem (progression, (int) rawParam ("bars"), bpm);
+    const auto stem = tv::midiexport::fileStem (progression, (int) rawParam (tv::ParamIds::bars), bpm);
     const auto midi = tv::buildMidiFile (progression, currentNotes(), bpm, stem);
     return tv::midiexport::exportFile (midi, stem, save);
 }

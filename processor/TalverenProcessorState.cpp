@@ -179,7 +179,7 @@ void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
         p.skipMoodReseed = false;
 
     // The stored effect values win over the restored preset's defaults.
-    p.lastAppliedPreset = (int) p.rawParam ("preset");
+    p.lastAppliedPreset = (int) p.rawParam (tv::ParamIds::preset);
     p.pendingPreset = -1;
 
     if (gen.isValid())
