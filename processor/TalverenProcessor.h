@@ -85,6 +85,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    /** Applies uiScale to an open editor at once (after a state restore).
+        Inside the FL wrapper the scale is only stored: the window keeps its
+        size until it is opened again. Defined beside the editor, so the
+        processor never includes the user interface. Message thread. */
+    void rescaleOpenEditor();
+
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

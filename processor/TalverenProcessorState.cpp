@@ -187,6 +187,7 @@ void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
 
     p.history.clear();
     p.regenerate();  // also publishes the restored state for other threads
+    p.rescaleOpenEditor();
 }
 
 bool readsAsState (const void* data, int sizeInBytes)

@@ -1,11 +1,55 @@
 #include "ui/TalverenEditor.h"
 
-TalverenEditor::TalverenEditor (TalverenProcessor& processor)
-    : juce::GenericAudioProcessorEditor (processor)
+TalverenEditor::TalverenEditor (TalverenProcessor& processorToUse)
+    : juce::AudioProcessorEditor (processorToUse), processor (processorToUse), content (&processorToUse)
 {
+    addAndMakeVisible (content);
+    content.onScaleChange = [this] (float scale)
+    {
+        processor.setUiScale (scale, true);
+        applyScale();
+    };
+    applyScale();
+    startTimerHz (30);
 }
 
+TalverenEditor::~TalverenEditor()
+{
+    stopTimer();
+}
+
+void TalverenEditor::paint (juce::Graphics&) {}
+
+void TalverenEditor::resized() {}
+
+void TalverenEditor::timerCallback()
+{
+    content.tick (1.0f / 30.0f);
+}
+
+void TalverenEditor::applyScale()
+{
+    const float s = processor.uiScale;
+    content.setTransform (juce::AffineTransform::scale (s));
+    content.setRenderScale (2.0f * juce::jmax (s, 1.0f));
+    setSize (juce::roundToInt ((float) tvui::Content::designWidth * s),
+             juce::roundToInt ((float) tvui::Content::designHeight * s));
+}
+
+// Defined here, where the editor is visible, so that processor/ never
+// includes ui/.
 juce::AudioProcessorEditor* TalverenProcessor::createEditor()
 {
     return new TalverenEditor (*this);
+}
+
+void TalverenProcessor::rescaleOpenEditor()
+{
+    // Inside FL Studio the window keeps its size until it is reopened; the
+    // restored scale is already stored and applies then.
+    if (insideFlWrapper)
+        return;
+
+    if (auto* editor = dynamic_cast<TalverenEditor*> (getActiveEditor()))
+        editor->applyScale();
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace tv
 {
 /** The update thread: reads the manifest from the update server, and
@@ -24,6 +26,9 @@ public:
     const juce::String manifestUrl;
     const juce::String currentVersion;
     const juce::String publicKey;
+    /** 0 idle, 1 checking, 2 up to date, 3 update available, 4 downloading,
+        5 verifying or installing, 6 installer started, 7 failed. Any thread. */
+    std::atomic<int> state { 0 };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Updater)

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "ui/controls/Btn.h"
+#include "ui/controls/Drop.h"
+#include "ui/controls/Knob.h"
+#include "ui/controls/Seg.h"
+#include "ui/controls/Spice.h"
+#include "ui/look/LnF.h"
+#include "ui/look/Palette.h"
+#include "ui/look/Theme.h"
+#include "ui/panels/AboutPanel.h"
+#include "ui/panels/InsertLab.h"
+#include "ui/panels/MoodBand.h"
+#include "ui/panels/PresetBrowser.h"
+#include "ui/timeline/Timeline.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TalverenProcessor;
+
+namespace tvui
+{
+/** The editor's one child: every control, the shared palette, the
+    look-and-feel and the cached backdrop images, laid out once in a fixed
+    1040 × 720 design space (the editor scales it by a transform). Its tick,
+    driven by the editor's timer, animates the accents and throttles the
+    repaints. Message thread only. */
+class Content : public juce::Component
+{
+public:
+    /** Design size of the content, in design pixels. */
+    static constexpr int designWidth = 1040;
+    static constexpr int designHeight = 720;
+
+    /** Builds the children, sets the accents to the current mood's colours
+        and fills the accent texture. processor is not owned and outlives
+        the content. */
+    explicit Content (TalverenProcessor* processorToUse);
+    ~Content() override;
+
+    /** One animation step, dt in seconds (the editor passes 1/30). */
+    void tick (float dt);
+
+    /** Applies a scale (0.5..1.25) chosen in the scale menu: inside the FL
+        wrapper it is stored (persist: written to the settings file) and a
+        toast asks to reopen the window; elsewhere onScaleChange applies it. */
+    void setScale (float scale, bool persist);
+
+    /** Rebuilds the colour ramp and repaints the accent texture. */
+    void rebuildTheme();
+    /** Renders backgroundImage (and the cards and title when they are null). */
+    void renderBackground();
+    /** Renders cardsImage. */
+    void renderCards();
+    /** Renders titleImage and places the title gem. */
+    void renderTitle();
+
+    /** Sets the cached images' density (pixels per design pixel); a change
+        drops them so the next paint renders them again. */
+    void setRenderScale (float newRenderScale);
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+
+    /** The current mood index (0..7) for the accent colours. */
+    int currentMood() const;
+
+    //==============================================================================
+    /** Set by the editor: applies a new UI scale to the window. */
+    std::function<void (float)> onScaleChange;
+    Palette palette;
+    TalverenProcessor* processor;
+    LnF lnf;
+    MoodBand moodBand;
+    Drop keyDrop;
+    Drop styleDrop;
+    Seg lengthSeg;
+    Seg flowSeg;
+    Spice spice;
+    Btn undoBtn, newChordsBtn, playBtn, midiBtn, pianoRollBtn, scaleBtn, melodyBtn, newMelodyBtn, aboutBtn;
+    /** Remaining display time of the piano-roll callout, seconds. */
+    float pianoRollCallout = 0.0f;
+    /** Remaining display time of the scale toast, seconds. */
+    float scaleToast = 0.0f;
+    /** Last result of the piano-roll insert. */
+    int lastInsertCount = 0;
+    Timeline timeline;
+    PresetBrowser presetBrowser;
+    /** The seven effect knobs, in row order. */
+    std::vector<std::unique_ptr<Knob>> knobs;
+    AboutPanel aboutPanel;
+    InsertLab insertLab;
+    /** Cached renderings at renderScale; null until first painted. */
+    juce::Image backgroundImage, titleImage, cardsImage;
+    /** The accents backgroundImage was rendered with. */
+    std::array<juce::Colour, 3> backgroundAccents {};
+    /** Dither table of the accent texture, made by the first rebuildTheme. */
+    std::vector<int8_t> dither;
+    /** Centre of the title's second glyph, content coordinates. */
+    juce::Point<float> titleGlyphCentre;
+    /** Half that glyph's width; 8 until the title is first rendered. */
+    float titleGlyphHalfWidth = 8.0f;
+    /** False while the title has no usable glyph outline to put the gem on. */
+    bool titleHasGem = false;
+    ColourLut colourLut {};
+    /** Pixels per design pixel of the cached images: 2 × max(scale, 1). */
+    float renderScale = 2.0f;
+    /** Ticks since construction. */
+    int frameCount = 0;
+    juce::Rectangle<float> titleRect, moodRect, timelineCard, soundCard;
+
+private:
+    /** The button handlers, installed once by the constructor. */
+    void installButtonHandlers();
+    /** The About button's handler, installed once the button is added. */
+    void installAboutHandler();
+    /** Starts the updater's check when the last one is more than a day old. */
+    void runDailyUpdateCheck();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
+};
+} // namespace tvui
