@@ -1,16 +1,34 @@
+// Fonts, geometry and fills shared by every component's paint. The icon and
+// mood-glyph painters are in Icons.cpp and MoodGlyphs.cpp.
+
 #include "ui/look/PaintHelpers.h"
+
+#include <cmath>
 
 namespace tvui
 {
+namespace
+{
+/** The family when it is installed, else JUCE's default sans-serif face.
+    A missing family would otherwise fall back to whatever the platform
+    substitutes (on Linux an arbitrary installed face). Looked up once. */
+juce::String familyOrDefault (const juce::String& family)
+{
+    static const juce::StringArray installed = juce::Font::findAllTypefaceNames();
+    return installed.contains (family) ? family : juce::Font::getDefaultSansSerifFontName();
+}
+} // namespace
+
 juce::Font uiFont (float size, bool bold)
 {
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), size, bold ? juce::Font::bold : juce::Font::plain)
-        .withExtraKerningFactor (0.12f);
+    static const juce::String family = familyOrDefault ("Avenir Next");
+    return juce::Font (family, size, bold ? juce::Font::bold : juce::Font::plain).withExtraKerningFactor (0.12f);
 }
 
 juce::Font titleFont (float size)
 {
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), size, juce::Font::bold);
+    static const juce::String family = familyOrDefault ("Didot");
+    return juce::Font (family, size, juce::Font::bold);
 }
 
 juce::Point<float> polarPoint (juce::Point<float> centre, float angle, float radius)
@@ -18,18 +36,78 @@ juce::Point<float> polarPoint (juce::Point<float> centre, float angle, float rad
     return { centre.x + std::sin (angle) * radius, centre.y - std::cos (angle) * radius };
 }
 
-juce::Path starPath (juce::Point<float>, float, float) { return {}; }
-
-juce::Colour blend3 (const std::array<juce::Colour, 3>& accent, float) { return accent[0]; }
-
-void drawChrome (juce::Graphics&, const juce::Path&, juce::Rectangle<float>) {}
-
-void drawAccentPill (juce::Graphics&, const juce::Path&, juce::Rectangle<float>, const Palette&, bool, float) {}
-
-void drawIcon (juce::Graphics& g, int, juce::Rectangle<float>, juce::Colour colour) { g.setColour (colour); }
-
-void drawMoodGlyph (juce::Graphics& g, int, juce::Rectangle<float>, juce::Colour colour, float, float)
+juce::Path starPath (juce::Point<float> centre, float r, float k)
 {
-    g.setColour (colour);
+    const float cx = centre.x, cy = centre.y, rk = r * k;
+    juce::Path p;
+    p.startNewSubPath (cx, cy - r);
+    p.quadraticTo (cx + rk, cy - rk, cx + r, cy);
+    p.quadraticTo (cx + rk, cy + rk, cx, cy + r);
+    p.quadraticTo (cx - rk, cy + rk, cx - r, cy);
+    p.quadraticTo (cx - rk, cy - rk, cx, cy - r);
+    p.closeSubPath();
+    return p;
+}
+
+juce::Colour blend3 (const std::array<juce::Colour, 3>& accent, float t)
+{
+    t = juce::jlimit (0.0f, 1.0f, t);
+    const auto mid = accent[0].interpolatedWith (juce::Colours::white, 0.35f);
+    if (t < 0.5f)
+        return accent[2].interpolatedWith (accent[0], 2.0f * t);
+    return accent[0].interpolatedWith (mid, 2.0f * (t - 0.5f));
+}
+
+void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area)
+{
+    juce::ColourGradient body (juce::Colour (0xffffffff), 0.0f, area.getY(),
+                               juce::Colour (0xfffbe9ff), 0.0f, area.getBottom(), false);
+    body.addColour (0.18, juce::Colour (0xfffff0f7));
+    body.addColour (0.36, juce::Colour (0xffe3d6ff));
+    body.addColour (0.47, juce::Colour (0xff9d8cdc));
+    body.addColour (0.53, juce::Colour (0xffb9f3ff));
+    body.addColour (0.68, juce::Colour (0xffffffff));
+    body.addColour (0.82, juce::Colour (0xffffe3cf));
+    g.setGradientFill (body);
+    g.fillPath (path);
+
+    juce::ColourGradient sheen (juce::Colour (0x00ff9ad5), area.getX(), area.getY(),
+                                juce::Colour (0x00ffc89a), area.getRight(), area.getBottom(), false);
+    sheen.addColour (0.3, juce::Colour (0x55ff9ad5));
+    sheen.addColour (0.55, juce::Colour (0x5578e6ff));
+    sheen.addColour (0.8, juce::Colour (0x55ffc89a));
+    g.setGradientFill (sheen);
+    g.fillPath (path);
+}
+
+void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, const Palette& palette,
+                     bool hover, float phase)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (path);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+
+    // The clock stays in double here so the drift keeps its precision
+    // however long the window has been open.
+    const auto shift = (float) std::fmod (palette.time * 6.0 + (double) phase, 120.0);
+    g.drawImage (palette.accentTexture,
+                 { area.getX() - shift, area.getY() - 30.0f, juce::jmax (60.0f, area.getWidth()) * 3.0f,
+                   juce::jmax (30.0f, area.getHeight()) * 3.2f },
+                 juce::RectanglePlacement::stretchToFit);
+
+    if (hover)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.14f));
+        g.fillPath (path);
+    }
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.38f), 0.0f, area.getY(),
+                                             juce::Colours::white.withAlpha (0.0f), 0.0f,
+                                             area.getY() + area.getHeight() / 2.0f, false));
+    g.fillRect (area.withHeight (juce::jmax (area.getHeight() / 2.0f, 0.0f)));
+
+    g.setColour (palette.bg.withAlpha (0.4f));
+    g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 } // namespace tvui

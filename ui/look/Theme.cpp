@@ -1,56 +1,314 @@
+// The accent colour ramp and texture, and the cached backdrop images: the
+// background with its glows, the cards layer and the title logo.
+
 #include "ui/look/Theme.h"
+
+#include "ui/look/PaintHelpers.h"
+
+#include <cmath>
 
 namespace tvui
 {
+namespace
+{
+struct RampStop
+{
+    float position;
+    juce::Colour colour;
+};
+
+/** A cleared image of designSize × renderScale pixels (truncated). */
+juce::Image scaledImage (juce::Image::PixelFormat format, juce::Rectangle<float> designSize, float renderScale)
+{
+    return juce::Image (format, juce::jmax (1, (int) (designSize.getWidth() * renderScale)),
+                        juce::jmax (1, (int) (designSize.getHeight() * renderScale)), true);
+}
+
+/** A soft glow: a radial fade of colour from alpha `strength` at the centre
+    to 0 at radius r. */
+void glow (juce::Graphics& g, float cx, float cy, float r, juce::Colour colour, float strength)
+{
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (strength), cx, cy, colour.withAlpha (0.0f), cx + r, cy, true));
+    g.fillEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+}
+
+uint8_t clampChannel (int v)
+{
+    return (uint8_t) juce::jlimit (0, 255, v);
+}
+} // namespace
+
 ColourLut buildColourLut (const std::array<juce::Colour, 3>& accent)
 {
+    const auto white = juce::Colours::white;
+    const auto light = accent[2].interpolatedWith (white, 0.6f);
+    const std::array<RampStop, 8> stops { {
+        { 0.0f,  accent[0] },
+        { 0.16f, accent[2] },
+        { 0.30f, light },
+        { 0.42f, accent[0].withRotatedHue (0.09f) },
+        { 0.58f, accent[1].interpolatedWith (accent[0], 0.55f) },
+        { 0.70f, accent[2].withRotatedHue (-0.07f) },
+        { 0.84f, accent[0].interpolatedWith (white, 0.25f) },
+        { 1.0f,  accent[0] },
+    } };
+
     ColourLut lut;
-    lut.fill (accent[0]);
+    for (size_t i = 0; i < lut.size(); ++i)
+    {
+        const float t = (float) i / 255.0f;
+
+        // A value exactly on a stop belongs to the segment below it; the
+        // first entry has no segment below stop 0 and is stop 0's colour.
+        size_t upper = 0;
+        while (upper + 1 < stops.size() && stops[upper].position < t)
+            ++upper;
+
+        auto colour = stops[0].colour;
+        if (upper > 0)
+        {
+            const auto& lo = stops[upper - 1];
+            const auto& hi = stops[upper];
+            colour = lo.colour.interpolatedWith (hi.colour, (t - lo.position) / (hi.position - lo.position));
+        }
+
+        const float brightness = colour.getPerceivedBrightness();
+        if (brightness < 0.52f)
+            colour = colour.interpolatedWith (light, (0.52f - brightness) * 1.3f);
+
+        lut[i] = colour;
+    }
     return lut;
 }
 
 std::vector<int8_t> makeDitherTable (int width, int height)
 {
-    return std::vector<int8_t> ((size_t) (width * height), 0);
+    juce::Random random (5);
+    std::vector<int8_t> table ((size_t) juce::jmax (0, width) * (size_t) juce::jmax (0, height));
+    for (auto& d : table)
+        d = (int8_t) (random.nextInt (49) - 24);
+    return table;
 }
 
-void paintAccentTexture (juce::Image&, const ColourLut&, const std::vector<int8_t>&, float) {}
-
-juce::Image makeGrainTile() { return juce::Image (juce::Image::ARGB, 256, 256, true); }
-
-juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale, const Palette&,
-                              juce::Rectangle<float>, juce::Rectangle<float>, juce::Rectangle<float>)
+void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time)
 {
-    return juce::Image (juce::Image::ARGB, (int) ((float) designSize.getWidth() * renderScale),
-                        (int) ((float) designSize.getHeight() * renderScale), true);
+    const int w = texture.getWidth(), h = texture.getHeight();
+    if (w < 2 || h < 2 || dither.size() != (size_t) w * (size_t) h)
+        return;
+
+    const float t = time * 0.32f;
+
+    // Three of the field's terms depend on the column only.
+    struct Column
+    {
+        float o, p, q;
+    };
+    std::vector<Column> columns ((size_t) w);
+    for (int x = 0; x < w; ++x)
+    {
+        const float o = 5.5f * (float) x / (float) (w - 1);
+        columns[(size_t) x] = { o, 0.35f * std::sin (0.9f * o - 0.7f * t), 0.45f * std::sin (1.4f * o - 0.9f * t) };
+    }
+
+    juce::Image::BitmapData data (texture, juce::Image::BitmapData::writeOnly);
+    const bool rgb = texture.getFormat() == juce::Image::RGB;
+
+    for (int y = 0; y < h; ++y)
+    {
+        const float fy = (float) y / (float) (h - 1);
+        const float gy = 0.55f * std::sin (2.3f * fy + 1.1f * t);
+        const float hy = 0.25f * std::cos (3.1f * fy + 0.5f * t);
+        const auto* ditherRow = dither.data() + (size_t) y * (size_t) w;
+        auto* line = data.getLinePointer (y);
+
+        for (int x = 0; x < w; ++x)
+        {
+            const auto xi = (size_t) x;
+            const auto& column = columns[xi];
+            const float p = gy + column.o + column.p;
+            const float q = fy + hy + column.q;
+            const float v = p + 0.4f * std::sin (3.0f * q + 0.6f * t);
+            const float q2 = q + 0.4f * std::sin (1.7f * p - 0.8f * t);
+            const float field = 0.42f * (0.35f * std::sin (2.0f * q2 + 1.3f * v) + 0.55f * v + 1.25f * q2) + 0.05f * t;
+
+            const int index = juce::jlimit (0, 255, (int) ((field - std::floor (field)) * 255.0f));
+            const auto c = lut[(size_t) index];
+            const int d = ditherRow[xi];
+            const auto r = clampChannel (c.getRed() + d), g = clampChannel (c.getGreen() + d),
+                       b = clampChannel (c.getBlue() + d);
+
+            auto* pixel = line + x * data.pixelStride;
+            if (rgb)
+                reinterpret_cast<juce::PixelRGB*> (pixel)->setARGB (255, r, g, b);
+            else
+                data.setPixelColour (x, y, juce::Colour (r, g, b));
+        }
+    }
 }
 
-juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
-                                 const juce::Image&)
+juce::Image makeGrainTile()
 {
-    juce::Image image (juce::Image::RGB, (int) ((float) designSize.getWidth() * renderScale),
-                       (int) ((float) designSize.getHeight() * renderScale), true);
+    juce::Image tile (juce::Image::ARGB, 256, 256, true);
+    juce::Image::BitmapData data (tile, juce::Image::BitmapData::writeOnly);
+    juce::Random random (7);
+    for (int y = 0; y < 256; ++y)
+    {
+        for (int x = 0; x < 256; ++x)
+        {
+            const auto alpha = (uint8_t) random.nextInt (14);
+            const bool bright = random.nextBool();
+            data.setPixelColour (x, y, (bright ? juce::Colour (255, 250, 235) : juce::Colours::black).withAlpha (alpha));
+        }
+    }
+    return tile;
+}
+
+juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
+                              juce::Rectangle<float> timelineCard, juce::Rectangle<float> soundCard,
+                              juce::Rectangle<float> moodRect)
+{
+    auto image = scaledImage (juce::Image::ARGB, designSize.toFloat(), renderScale);
     juce::Graphics g (image);
-    g.fillAll (palette.bg);
+    g.addTransform (juce::AffineTransform::scale (renderScale));
+
+    for (const auto& card : { timelineCard, soundCard })
+    {
+        juce::Path p;
+        p.addRoundedRectangle (card, 18.0f);
+        juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 24, { 0, 8 }).drawForPath (g, p);
+
+        g.setColour (palette.panelDark.withAlpha (0.94f));
+        g.fillPath (p);
+        g.setColour (palette.text.withAlpha (0.1f));
+        g.strokePath (p, juce::PathStrokeType (1.0f));
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.035f), 0.0f, card.getY(),
+                                                 juce::Colour (0x00ffffff), 0.0f, card.getY() + 40.0f, false));
+        g.fillRoundedRectangle (card.getX() + 1.0f, card.getY() + 1.0f, juce::jmax (0.0f, card.getWidth() - 2.0f),
+                                40.0f, 17.0f);
+    }
+
+    juce::Path band;
+    band.addRoundedRectangle (moodRect, 18.0f);
+    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 26, { 0, 10 }).drawForPath (g, band);
+
+    g.setTiledImageFill (makeGrainTile(), 0, 0, 1.0f);
+    g.fillAll();
     return image;
 }
 
-TitleRender renderTitleImage (juce::Rectangle<float> titleRect, float renderScale, const juce::Font&)
+juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
+                                 const juce::Image& cards)
 {
-    TitleRender r;
-    r.image = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) (titleRect.getWidth() * renderScale)),
-                           juce::jmax (1, (int) (titleRect.getHeight() * renderScale)), true);
-    return r;
+    const auto area = designSize.toFloat();
+    auto image = scaledImage (juce::Image::RGB, area, renderScale);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (renderScale));
+
+    g.fillAll (palette.bg);
+    const auto& a = palette.accent;
+    glow (g, 120.0f, 40.0f, 520.0f, a[0], 0.16f);
+    glow (g, area.getWidth() - 80.0f, 120.0f, 480.0f, a[2], 0.12f);
+    glow (g, area.getWidth() * 0.5f, area.getHeight() + 80.0f, 600.0f, a[1].interpolatedWith (a[0], 0.4f), 0.14f);
+
+    g.drawImage (cards, area, juce::RectanglePlacement::stretchToFit);
+    return image;
 }
 
-void paintTitleGem (juce::Graphics&, juce::Point<float>, float, const Palette&) {}
+TitleRender renderTitleImage (juce::Rectangle<float> titleRect, float renderScale, const juce::Font& font)
+{
+    TitleRender result;
+    result.image = scaledImage (juce::Image::ARGB, titleRect, renderScale);
 
-juce::String keyLine (const juce::String& keyName) { return keyName; }
+    const float aw = juce::jmax (0.0f, titleRect.getWidth() - 4.0f);
+    const float ah = juce::jmax (0.0f, titleRect.getHeight() - 12.0f);
 
-juce::String barsTempoLine (double, double) { return {}; }
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font.withExtraKerningFactor (0.05f), "TALVEREN", 0.0f, 0.0f);
+    juce::Path path;
+    glyphs.createPath (path);
+    const auto bounds = path.getBounds();
+
+    // Without usable outlines (no fonts at all) the fit would divide by zero:
+    // leave the image transparent and show no gem.
+    const auto usable = [] (juce::Rectangle<float> r)
+    {
+        return std::isfinite (r.getX()) && std::isfinite (r.getY()) && std::isfinite (r.getWidth())
+            && std::isfinite (r.getHeight()) && r.getWidth() > 0.0f && r.getHeight() > 0.0f;
+    };
+    if (! usable (bounds))
+        return result;
+
+    const float k = juce::jmin (ah / bounds.getHeight(), aw / bounds.getWidth());
+    const auto fit = juce::AffineTransform::translation (-bounds.getX(), -(bounds.getY() + bounds.getHeight() / 2.0f))
+                         .scaled (k)
+                         .translated (2.0f, ah / 2.0f + 6.0f);
+    path.applyTransform (fit);
+
+    if (glyphs.getNumGlyphs() > 1)
+    {
+        juce::Path second;
+        glyphs.getGlyph (1).createPath (second);
+        second.applyTransform (fit);
+        const auto gb = second.getBounds();
+        if (usable (gb))
+        {
+            result.glyphCentre = { titleRect.getX() + gb.getCentreX(), titleRect.getY() + gb.getCentreY() };
+            result.glyphHalfWidth = gb.getWidth() / 2.0f;
+            result.hasGem = true;
+        }
+    }
+
+    juce::Graphics g (result.image);
+    g.addTransform (juce::AffineTransform::scale (renderScale));
+    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 6, { 0, 2 }).drawForPath (g, path);
+    drawChrome (g, path, path.getBounds());
+    return result;
+}
+
+void paintTitleGem (juce::Graphics& g, juce::Point<float> glyphCentre, float glyphHalfWidth, const Palette& palette)
+{
+    const float a = glyphHalfWidth * 0.5f;
+    const float ex = glyphCentre.x - a, ey = glyphCentre.y - 1.15f * a;
+    const auto& accent = palette.accent;
+
+    g.setGradientFill (juce::ColourGradient (accent[2].interpolatedWith (juce::Colours::white, 0.4f), ex + 0.5f * a,
+                                             ey + 0.4f * a, accent[1], ex + 2.0f * a, ey + 2.3f * a, true));
+    g.fillEllipse (ex, ey, 2.0f * a, 2.3f * a);
+
+    g.setColour (juce::Colours::white.withAlpha (0.85f));
+    g.fillEllipse (ex + 0.45f * a, ey + 0.35f * a, 0.5f * a, 0.35f * a);
+    const float twinkle = 0.45f + 0.2f * std::sin (2.0f * palette.seconds());
+    g.fillPath (starPath ({ ex + 2.2f * a, ey + 0.1f * a }, twinkle * a, 0.18f));
+}
+
+juce::String keyLine (const juce::String& keyName)
+{
+    const int space = keyName.indexOfChar (' ');
+    if (space < 0)
+        return keyName + " ";
+    return keyName.substring (0, space) + " " + keyName.substring (space + 1).toUpperCase();
+}
+
+namespace
+{
+/** Rounded half away from zero. */
+long roundHalfAway (double v)
+{
+    return std::lround (v);
+}
+} // namespace
+
+juce::String barsTempoLine (double totalBeats, double bpm)
+{
+    if (! std::isfinite (bpm))
+        bpm = 120.0;
+    return juce::String (roundHalfAway (totalBeats * 0.25)) + " BARS"
+         + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  ")) + juce::String (roundHalfAway (bpm)) + " BPM";
+}
 
 juce::String scaleLabel (float uiScale)
 {
-    return juce::String ((int) std::lround (uiScale * 100.0f)) + juce::String (juce::CharPointer_UTF8 ("%  \xe2\x96\xbe"));
+    return juce::String (roundHalfAway ((double) uiScale * 100.0)) + juce::String (juce::CharPointer_UTF8 ("%  \xe2\x96\xbe"));
 }
 } // namespace tvui
