@@ -25,7 +25,8 @@ protected:
 
     TalverenEditor& openEditor()
     {
-        editor.reset (dynamic_cast<TalverenEditor*> (processor->createEditor()));
+        editor.reset(); // one editor at a time, as a host shows it
+        editor.reset (dynamic_cast<TalverenEditor*> (processor->createEditorIfNeeded()));
         return *editor;
     }
 

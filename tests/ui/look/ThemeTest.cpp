@@ -1,0 +1,223 @@
+// The accent ramp and texture, the seeded dither and grain tables, the title
+// logo with and without a usable font, and the header texts.
+
+#include "ui/look/PaintHelpers.h"
+#include "ui/look/Theme.h"
+
+#include "engine/MoodTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+int rgbDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) + std::abs ((int) a.getGreen() - (int) b.getGreen())
+         + std::abs ((int) a.getBlue() - (int) b.getBlue());
+}
+
+std::array<juce::Colour, 3> accentsOf (int mood)
+{
+    const auto& m = tv::moodTable()[(size_t) mood];
+    return { juce::Colour (m.accentColour), juce::Colour (m.darkColour), juce::Colour (m.lightColour) };
+}
+
+/** FNV-1a over bytes: a fingerprint of a table that must never change. */
+template <typename Bytes>
+uint32_t fingerprint (const Bytes& bytes)
+{
+    uint32_t h = 2166136261u;
+    for (auto b : bytes)
+        h = (h ^ (uint8_t) b) * 16777619u;
+    return h;
+}
+
+TEST (Theme, RampStartsAndEndsOnTheFirstAccentForEveryMood)
+{
+    for (int mood = 0; mood < 8; ++mood)
+    {
+        SCOPED_TRACE (mood);
+        const auto accent = accentsOf (mood);
+        const auto lut = tvui::buildColourLut (accent);
+
+        EXPECT_EQ (lut[0], lut[255]); // no seam where the field wraps
+        EXPECT_EQ (lut[0].getAlpha(), 255);
+
+        // Entry 0 is accent 0, lifted toward the light tint only when dark.
+        const auto light = accent[2].interpolatedWith (juce::Colours::white, 0.6f);
+        auto expected = accent[0];
+        if (expected.getPerceivedBrightness() < 0.52f)
+            expected = expected.interpolatedWith (light, (0.52f - expected.getPerceivedBrightness()) * 1.3f);
+        EXPECT_EQ (lut[0], expected);
+
+        // Neighbouring entries never jump: the ramp is continuous.
+        for (size_t i = 1; i < 256; ++i)
+            EXPECT_LT (rgbDistance (lut[i - 1], lut[i]), 60) << "entry " << i;
+    }
+}
+
+TEST (Theme, RampPassesThroughItsStops)
+{
+    const auto accent = accentsOf (1);
+    const auto lut = tvui::buildColourLut (accent);
+    // Entry 0.30 × 255 ≈ 76.5: entries 76 and 77 straddle the light tint,
+    // which is bright, so no lift applies there.
+    const auto light = accent[2].interpolatedWith (juce::Colours::white, 0.6f);
+    EXPECT_LT (rgbDistance (lut[76], light), 12);
+    EXPECT_LT (rgbDistance (lut[77], light), 12);
+}
+
+TEST (Theme, DitherAndGrainAreTheSameOnEveryRun)
+{
+    const auto dither = tvui::makeDitherTable (500, 90);
+    ASSERT_EQ (dither.size(), 45000u);
+    EXPECT_EQ (dither, tvui::makeDitherTable (500, 90));
+    EXPECT_EQ (*std::min_element (dither.begin(), dither.end()), -24);
+    EXPECT_EQ (*std::max_element (dither.begin(), dither.end()), 24);
+    EXPECT_EQ (fingerprint (dither), 3013260311u);
+
+    const auto grain = tvui::makeGrainTile();
+    ASSERT_EQ (grain.getBounds(), juce::Rectangle<int> (0, 0, 256, 256));
+    std::vector<uint32_t> pixels;
+    int maxAlpha = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+        {
+            const auto c = grain.getPixelAt (x, y);
+            pixels.push_back (c.getARGB());
+            maxAlpha = juce::jmax (maxAlpha, (int) c.getAlpha());
+        }
+    EXPECT_EQ (maxAlpha, 13);
+    std::vector<uint8_t> bytes;
+    for (auto p : pixels)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back ((uint8_t) (p >> shift));
+    EXPECT_EQ (fingerprint (bytes), 2374890984u);
+}
+
+TEST (Theme, TextureIsOpaqueRampColoursPlusDitherAndFollowsTheClock)
+{
+    const auto lut = tvui::buildColourLut (accentsOf (2));
+    const auto dither = tvui::makeDitherTable (500, 90);
+    juce::Image a (juce::Image::RGB, 500, 90, true), b (juce::Image::RGB, 500, 90, true);
+    tvui::paintAccentTexture (a, lut, dither, 3.0f);
+    tvui::paintAccentTexture (b, lut, dither, 3.0f);
+
+    int differences = 0;
+    for (int y = 0; y < 90; y += 3)
+        for (int x = 0; x < 500; x += 3)
+        {
+            EXPECT_EQ (a.getPixelAt (x, y), b.getPixelAt (x, y));
+            // Some ramp entry within the dither range explains the pixel.
+            const auto p = a.getPixelAt (x, y);
+            const int d = dither[(size_t) (y * 500 + x)];
+            bool explained = false;
+            for (const auto& c : lut)
+                explained = explained
+                         || (p.getRed() == juce::jlimit (0, 255, c.getRed() + d)
+                             && p.getGreen() == juce::jlimit (0, 255, c.getGreen() + d)
+                             && p.getBlue() == juce::jlimit (0, 255, c.getBlue() + d));
+            ASSERT_TRUE (explained) << x << "," << y;
+        }
+
+    tvui::paintAccentTexture (b, lut, dither, 4.0f);
+    for (int x = 0; x < 500; x += 5)
+        differences += a.getPixelAt (x, 40) != b.getPixelAt (x, 40) ? 1 : 0;
+    EXPECT_GT (differences, 50);
+}
+
+TEST (Theme, TitleFitsItsRectangleAndPlacesTheGemOnTheSecondGlyph)
+{
+    const juce::Rectangle<float> titleRect (22, 6, 270, 52);
+    const auto title = tvui::renderTitleImage (titleRect, 2.0f, tvui::titleFont (100.0f));
+    ASSERT_EQ (title.image.getBounds(), juce::Rectangle<int> (0, 0, 540, 104));
+    EXPECT_TRUE (title.hasGem);
+    EXPECT_GT (title.glyphHalfWidth, 4.0f);
+    EXPECT_LT (title.glyphHalfWidth, 40.0f);
+    EXPECT_TRUE (titleRect.contains (title.glyphCentre));
+    // The second glyph sits right of the first, in the left half.
+    EXPECT_LT (title.glyphCentre.x, titleRect.getCentreX());
+
+    int opaque = 0;
+    for (int y = 0; y < 104; y += 2)
+        for (int x = 0; x < 540; x += 2)
+            opaque += title.image.getPixelAt (x, y).getAlpha() > 200 ? 1 : 0;
+    EXPECT_GT (opaque, 1000);
+    // Left-aligned 2 design pixels from the edge: nothing drawn left of it
+    // but the soft shadow.
+    for (int y = 0; y < 104; ++y)
+        EXPECT_LT (title.image.getPixelAt (0, y).getAlpha(), 100);
+}
+
+/** What a machine without fonts gives: glyphs that advance but have no
+    outline. */
+class OutlineFreeTypeface : public juce::Typeface
+{
+public:
+    OutlineFreeTypeface() : juce::Typeface ("none", "Regular") {}
+    float getAscent() const override { return 0.8f; }
+    float getDescent() const override { return 0.2f; }
+    float getHeightToPointsFactor() const override { return 1.0f; }
+    float getStringWidth (const juce::String& text) override { return 0.5f * (float) text.length(); }
+    void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+    {
+        xOffsets.add (0.0f);
+        for (int i = 0; i < text.length(); ++i)
+        {
+            glyphs.add ((int) text[i]);
+            xOffsets.add (0.5f * (float) (i + 1));
+        }
+    }
+    bool getOutlineForGlyph (int, juce::Path&) override { return false; }
+    juce::EdgeTable* getEdgeTableForGlyph (int, const juce::AffineTransform&, float) override { return nullptr; }
+};
+
+TEST (Theme, TitleWithoutUsableOutlinesIsEmptyWithoutGem)
+{
+    const juce::Font font (juce::Typeface::Ptr (new OutlineFreeTypeface()));
+
+    for (const float scale : { 2.0f, 2.5f })
+    {
+        const auto title = tvui::renderTitleImage ({ 22, 6, 270, 52 }, scale, font.withHeight (100.0f));
+        EXPECT_EQ (title.image.getWidth(), (int) (270 * scale));
+        EXPECT_FALSE (title.hasGem);
+        EXPECT_FLOAT_EQ (title.glyphHalfWidth, 8.0f);
+        for (int y = 0; y < title.image.getHeight(); y += 4)
+            for (int x = 0; x < title.image.getWidth(); x += 4)
+                ASSERT_EQ (title.image.getPixelAt (x, y).getAlpha(), 0);
+    }
+}
+
+TEST (Theme, HeaderTextsRoundHalfAwayFromZero)
+{
+    struct KeyRow
+    {
+        const char* keyName;
+        const char* shown;
+    };
+    for (const auto& row : { KeyRow { "C minor", "C MINOR" }, KeyRow { "Db major", "Db MAJOR" },
+                             KeyRow { "F# minor", "F# MINOR" }, KeyRow { "C", "C " }, KeyRow { "", " " } })
+        EXPECT_EQ (tvui::keyLine (row.keyName), juce::String (row.shown)) << row.keyName;
+
+    const juce::String dot (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
+    struct BarsRow
+    {
+        double beats, bpm;
+        const char* bars;
+        const char* tempo;
+    };
+    for (const auto& row : { BarsRow { 64.0, 127.5, "16", "128" }, BarsRow { 16.0, 126.5, "4", "127" },
+                             BarsRow { 8.0, 120.0, "2", "120" }, BarsRow { 32.0, 299.4, "8", "299" },
+                             BarsRow { 16.0, std::nan (""), "4", "120" } })
+        EXPECT_EQ (tvui::barsTempoLine (row.beats, row.bpm),
+                   juce::String (row.bars) + " BARS" + dot + row.tempo + " BPM");
+
+    const juce::String tail (juce::CharPointer_UTF8 ("%  \xe2\x96\xbe"));
+    EXPECT_EQ (tvui::scaleLabel (0.75f), "75" + tail);
+    EXPECT_EQ (tvui::scaleLabel (0.5f), "50" + tail);
+    EXPECT_EQ (tvui::scaleLabel (1.25f), "125" + tail);
+    EXPECT_EQ (tvui::scaleLabel (1.0f), "100" + tail);
+}
+} // namespace
