@@ -21,3 +21,18 @@ juce_add_plugin(TALVEREN
   COPY_PLUGIN_AFTER_BUILD FALSE)
 target_sources(TALVEREN PRIVATE ${PROJECT_SOURCE_DIR}/processor/PluginFilter.cpp)
 target_link_libraries(TALVEREN PRIVATE tv_core tv_warnings)
+
+# The FL Studio native generator: a plain shared library named TALVEREN_x64
+# (no "lib" prefix) whose only exports are CreatePlugInstance and
+# SetExternalAppHandle (plus, outside Windows, the tests' message pump).
+add_library(TALVEREN_x64 SHARED ${PROJECT_SOURCE_DIR}/fl/FlExports.cpp)
+target_link_libraries(TALVEREN_x64 PRIVATE tv_fl tv_core tv_warnings)
+set_target_properties(TALVEREN_x64 PROPERTIES
+  PREFIX ""
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN TRUE)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # Every symbol resolved at link time, none of the static libraries'
+  # symbols exported.
+  target_link_options(TALVEREN_x64 PRIVATE "LINKER:--no-undefined" "LINKER:--exclude-libs,ALL")
+endif()
