@@ -55,4 +55,23 @@ TV_FL_EXPORT int32_t TalverenTestPumpMessages (int32_t milliseconds)
         return 0;
     }
 }
+
+// What the PIANO ROLL button does, for the fake FL host: the processor's
+// insert of its current notes through the writer this binding installed.
+// Answers the writer's result (-2 off the message thread).
+TV_FL_EXPORT int32_t TalverenTestInsertPianoRoll (fl::PluginObject* object)
+{
+    try
+    {
+        auto* instance = object != nullptr ? TalverenFL::fromObject (object) : nullptr;
+        if (instance == nullptr || instance->processor == nullptr)
+            return 0;
+
+        return instance->processor->insertIntoHostPianoRoll();
+    }
+    catch (...)
+    {
+        return -2;
+    }
+}
 #endif

@@ -26,4 +26,9 @@ using SetExternalAppHandleFunction = void (*) (intptr_t handle);
     what is queued now. Answers 1 when it ran, 0 without a message loop or
     off its thread. */
 using PumpMessagesFunction = int32_t (*) (int32_t milliseconds);
+
+/** Test builds on Linux only: what the editor's PIANO ROLL button does, the
+    processor's insert of its current notes through the FL writer. Answers
+    the number of notes sent, or -2 when the writer may not call the host. */
+using InsertPianoRollFunction = int32_t (*) (PluginObject* object);
 } // namespace fl

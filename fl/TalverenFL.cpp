@@ -190,8 +190,15 @@ void TalverenFL::showEditor (intptr_t parentWindow)
         if (editor == nullptr)
             return;
 
+        // JUCE keeps a window that is on the desktop with the same style
+        // where it is: to move the editor into another parent it has to
+        // leave the old one first.
+        if (editor->isOnDesktop() && attachedParent != parentWindow)
+            editor->removeFromDesktop();
+
         editor->setOpaque (true);
         editor->addToDesktop (0, reinterpret_cast<void*> (parentWindow));
+        attachedParent = parentWindow;
         editor->setVisible (true);
         object.editorWindow = reinterpret_cast<intptr_t> (editor->getWindowHandle());
     }
@@ -213,6 +220,7 @@ void TalverenFL::closeEditor()
         editor.reset();
     }
 
+    attachedParent = 0;
     object.editorWindow = 0;
 }
 

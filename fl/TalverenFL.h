@@ -103,6 +103,9 @@ private:
 
     intptr_t dispatch (intptr_t messageId, intptr_t value) const;
 
+    /** The host window the editor is attached to, 0 when none. */
+    intptr_t attachedParent = 0;
+
     /** The queued voice events for the first chunk of a render; reserved
         once so that the audio thread does not allocate for them. */
     juce::MidiBuffer renderMidi;
