@@ -1,0 +1,222 @@
+// The plug-in object in process: what the host messages store, the tempo and
+// position a render hands the processor, how far it prepares, and the
+// piano-roll writer's refusals. The real library through its exports is the
+// fake FL host's part (tools/flhost).
+
+#include "fl/FlNativeLog.h"
+#include "fl/TalverenFL.h"
+#include "flhost/FakeFlHost.h"
+#include "processor/ScratchFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+namespace
+{
+class TalverenFLTest : public ::testing::Test
+{
+protected:
+    TalverenFLTest() : folders (false), fl (host.hostObject(), 0x51) {}
+
+    intptr_t send (uintptr_t id, intptr_t value) { return fl.handleHostMessage (id, 0, value); }
+
+    intptr_t sendFloat (uintptr_t id, float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return send (id, (intptr_t) bits);
+    }
+
+    int render (int frames)
+    {
+        buffer.assign ((size_t) frames * 2, 0.0f);
+        int32_t length = frames;
+        fl.renderOutput (buffer.data(), &length);
+        return length;
+    }
+
+    ScratchFolders folders;
+    flhost::FakeFlHost host;
+    TalverenFL fl;
+    std::vector<float> buffer;
+};
+
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+} // namespace
+
+TEST_F (TalverenFLTest, MessagesStoreOnlyValuesInRange)
+{
+    namespace msg = fl::pluginmsg;
+
+    // Sample rates and block sizes size buffers on the audio thread.
+    struct Case
+    {
+        uintptr_t id;
+        intptr_t value;
+        double sampleRate;
+        int blockSize;
+    };
+    const Case cases[] = {
+        { msg::setSampleRateMessage, 48000, 48000.0, 512 },     { msg::setSampleRateMessage, 0, 48000.0, 512 },
+        { msg::setSampleRateMessage, -44100, 48000.0, 512 },    { msg::setSampleRateMessage, 7999, 48000.0, 512 },
+        { msg::setSampleRateMessage, 768001, 48000.0, 512 },    { msg::setSampleRateMessage, 8000, 8000.0, 512 },
+        { msg::setSampleRateMessage, 768000, 768000.0, 512 },   { msg::setBlockSizeMessage, 256, 768000.0, 256 },
+        { msg::setBlockSizeMessage, 0, 768000.0, 256 },         { msg::setBlockSizeMessage, -512, 768000.0, 256 },
+        { msg::setBlockSizeMessage, 65537, 768000.0, 256 },     { msg::setBlockSizeMessage, 0xffffffffLL, 768000.0, 256 },
+        { msg::setBlockSizeMessage, 65536, 768000.0, 65536 },   { msg::setBlockSizeMessage, 1, 768000.0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (send (c.id, c.value), 0);
+        EXPECT_EQ (fl.sampleRate.load(), c.sampleRate) << c.id << " " << c.value;
+        EXPECT_EQ (fl.blockSize.load(), c.blockSize) << c.id << " " << c.value;
+    }
+
+    for (int32_t ticks : { 23, 9601, 24, 9600, 0 })
+    {
+        const int32_t before = fl.ppq.load();
+        int32_t record[3] = { 0, 0, ticks };
+        send (msg::setPpqMessage, reinterpret_cast<intptr_t> (record));
+        EXPECT_EQ (fl.ppq.load(), ticks >= 24 && ticks <= 9600 ? ticks : before) << ticks;
+    }
+    send (msg::setPpqMessage, 0);
+
+    for (float samples : { 250.0f, infinity, notANumber, 0.0f, -3.0f })
+    {
+        const float before = fl.samplesPerTick.load();
+        sendFloat (msg::setSamplesPerTickMessage, samples);
+        EXPECT_EQ (fl.samplesPerTick.load(), samples == 250.0f ? 250.0f : before) << samples;
+    }
+
+    send (msg::setPlayingMessage, 2);
+    EXPECT_TRUE (fl.playHead.playing.load());
+    send (msg::setPlayingMessage, 0);
+    EXPECT_FALSE (fl.playHead.playing.load());
+}
+
+TEST_F (TalverenFLTest, TempoComesFromSamplesPerTickWithinTwentyTo999)
+{
+    send (fl::pluginmsg::setSampleRateMessage, 48000);
+    int32_t record[3] = { 0, 0, 96 };
+    send (fl::pluginmsg::setPpqMessage, reinterpret_cast<intptr_t> (record));
+
+    struct Case
+    {
+        float samplesPerTick;
+        double bpm;
+    };
+    // bpm = 48000 × 60 / (96 × samplesPerTick)
+    for (const auto& c : { Case { 250.0f, 120.0 }, Case { 3000.0f, 20.0 }, Case { 6.0f, 999.0 }, Case { 200.0f, 150.0 } })
+    {
+        sendFloat (fl::pluginmsg::setSamplesPerTickMessage, c.samplesPerTick);
+        ASSERT_EQ (render (64), 64);
+        EXPECT_NEAR (fl.playHead.bpm.load(), c.bpm, 1.0e-9) << c.samplesPerTick;
+        EXPECT_NEAR (fl.processor->hostBpm.load(), juce::jlimit (30.0, 300.0, c.bpm), 1.0e-9) << "the processor plays at the clamped tempo";
+    }
+}
+
+TEST_F (TalverenFLTest, SongPositionOnlyWhilePlayingAndOnlyWhenUsable)
+{
+    send (fl::pluginmsg::setPlayingMessage, 1);
+
+    for (const auto& [answer, expected] : { std::pair { 3.5, 3.5 }, std::pair { -1.0, 3.5 }, std::pair { (double) notANumber, 3.5 },
+                                            std::pair { (double) infinity, 3.5 }, std::pair { 0.0, 0.0 } })
+    {
+        host.songPosition = answer;
+        render (512);
+        EXPECT_EQ (fl.playHead.ppqPosition.load(), expected) << answer;
+    }
+    EXPECT_EQ (host.count (fl::hostmsg::songPositionMessage), 5);
+
+    const auto info = fl.playHead.getPosition();
+    ASSERT_TRUE (info.hasValue());
+    EXPECT_TRUE (info->getIsPlaying());
+    EXPECT_EQ (info->getTimeSignature()->numerator, 4);
+    EXPECT_EQ (info->getTimeSignature()->denominator, 4);
+    EXPECT_FALSE (info->getTimeInSamples().hasValue());
+
+    send (fl::pluginmsg::setPlayingMessage, 0);
+    host.songPosition = 9.0;
+    render (512);
+    EXPECT_EQ (host.count (fl::hostmsg::songPositionMessage), 5);
+    EXPECT_FALSE (fl.playHead.getPosition()->getIsPlaying());
+}
+
+TEST_F (TalverenFLTest, PreparesForAtMostTheLargestBlockAndRendersLongerRequestsInChunks)
+{
+    send (fl::pluginmsg::setSampleRateMessage, 44100);
+    send (fl::pluginmsg::setBlockSizeMessage, 32);
+
+    EXPECT_EQ (render (16), 16);
+    EXPECT_EQ (fl.preparedBlock, 64) << "at least 64";
+    EXPECT_EQ (fl.preparedRate, 44100.0);
+
+    fl.startVoice (nullptr, 1);
+    EXPECT_EQ (render (200000), 200000);
+    EXPECT_EQ (fl.preparedBlock, TalverenFL::maxBlockSize);
+    EXPECT_LE (fl.processor->getBlockSize(), TalverenFL::maxBlockSize);
+
+    // The voice sounds in the first chunk and still at the end of the last one.
+    const auto peakIn = [this] (size_t from, size_t to)
+    {
+        float p = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            p = std::max (p, std::abs (buffer[i]));
+        return p;
+    };
+    EXPECT_GT (peakIn (0, 2 * 4096), 0.001f);
+    EXPECT_GT (peakIn (2 * 190000, 2 * 200000), 0.001f);
+
+    send (fl::pluginmsg::setSampleRateMessage, 96000);
+    render (512);
+    EXPECT_EQ (fl.preparedRate, 96000.0) << "a new sample rate prepares again";
+}
+
+TEST_F (TalverenFLTest, PianoRollWriterRefusesOffTheMessageThread)
+{
+    EXPECT_EQ (fl.writePianoRollNotes ({}), 0);
+    ASSERT_EQ (host.count (fl::hostmsg::addPianoRollNotesMessage), 1);
+    EXPECT_EQ (host.calls().back().noteBlock.size(), 52u);
+
+    const auto lines = juce::StringArray::fromLines (fl::nativeLogFile().loadFileAsString());
+    EXPECT_TRUE (lines.joinIntoString ("\n").contains ("PIANO ROLL: wrote 0 notes (ppq 96)"));
+
+    int answer = 0;
+    std::thread ([&] { answer = fl.writePianoRollNotes ({}); }).join();
+    EXPECT_EQ (answer, -2);
+    EXPECT_EQ (host.count (fl::hostmsg::addPianoRollNotesMessage), 1);
+
+    // The processor's insert goes through the writer.
+    EXPECT_GT (fl.processor->insertIntoHostPianoRoll(), 0);
+    EXPECT_EQ (host.count (fl::hostmsg::addPianoRollNotesMessage), 2);
+}
+
+TEST_F (TalverenFLTest, TheObjectAsTheHostSeesIt)
+{
+    EXPECT_EQ (TalverenFL::fromObject (&fl.object), &fl);
+    EXPECT_EQ (fl.object.table, &TalverenFL::operationTable());
+    EXPECT_EQ (fl.object.hostTag, 0x51);
+    EXPECT_EQ (fl.object.info, &TalverenFL::infoRecord());
+    EXPECT_TRUE (fl.processor->insideFlWrapper);
+    EXPECT_TRUE (static_cast<bool> (fl.processor->pianoRollWriter));
+    EXPECT_EQ (fl.processor->getPlayHead(), &fl.playHead);
+    ASSERT_NE (fl.statLogger, nullptr);
+    EXPECT_TRUE (fl.statLogger->isTimerRunning());
+    EXPECT_TRUE (fl.abiOk);
+}
+
+TEST (TalverenFLThreads, MadeOffTheMessageThreadItHasNoStatisticsTimer)
+{
+    const ScratchFolders folders (false);
+    flhost::FakeFlHost host;
+    std::unique_ptr<TalverenFL> made;
+    std::thread ([&] { made = std::make_unique<TalverenFL> (host.hostObject(), 1); }).join();
+    ASSERT_NE (made, nullptr);
+    EXPECT_EQ (made->statLogger, nullptr);
+}
