@@ -4,8 +4,48 @@
 
 namespace tv
 {
+namespace
+{
+/** True when no array or object in the text lies deeper than maxDepth.
+    JUCE's JSON parser recurses once per level, so a few ten thousand "["
+    would overflow the updater thread's stack and take the host down. */
+bool nestingWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (c == '\\' && ! (p + 1).isEmpty())
+                ++p;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return true;
+}
+} // namespace
+
 std::optional<UpdateManifest> UpdateManifest::parse (const juce::String& text)
 {
+    // The manifest is one flat object; anything much deeper is not one.
+    if (! nestingWithin (text, 16))
+        return std::nullopt;
+
     const auto json = juce::JSON::parse (text);
 
     if (! json.isObject())

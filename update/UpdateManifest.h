@@ -21,7 +21,7 @@ struct UpdateManifest
     juce::String sig;
 
     /** Reads a manifest. Gives nothing when the text is not a JSON object
-        with a non-empty url, a 64-character sha256 and a version that
+        (nested at most 16 deep) with a non-empty url, a 64-character sha256 and a version that
         isAcceptableVersionText accepts (the signature is checked after the
         download, not here). Any thread. */
     static std::optional<UpdateManifest> parse (const juce::String& text);

@@ -78,6 +78,7 @@ bool UpdaterSeams::startWithoutShell (const juce::File& installer)
     return juce::Process::openDocument (installer.getFullPathName(), {});
    #else
     // File::startAsProcess would hand the name to /bin/sh.
+    installer.setExecutePermission (true);
     juce::ChildProcess process;
     return process.start (juce::StringArray { installer.getFullPathName() }, 0);
    #endif
@@ -196,36 +197,16 @@ Updater::Outcome Updater::readManifest (juce::String& text)
         return Outcome::failed;
     }
 
-    const auto cap = (juce::int64) seams.maxManifestBytes;
     juce::MemoryOutputStream bytes;
-    juce::HeapBlock<char> piece (manifestPieceBytes);
-    bool tooLarge = connection.getTotalLength() > cap;
+    const auto read = readAnswer (manifestPieceBytes, (juce::int64) seams.maxManifestBytes,
+                                  [&bytes] (const char* data, int n) { return bytes.write (data, (size_t) n); });
 
-    while (! tooLarge)
-    {
-        if (threadShouldExit())
-        {
-            connection.close();
-            return Outcome::stopped;
-        }
-
-        const auto n = connection.read (piece, manifestPieceBytes);
-
-        if (n < 1)
-            break;
-
-        tooLarge = (juce::int64) bytes.getDataSize() + n > cap;
-
-        if (! tooLarge)
-            bytes.write (piece, (size_t) n);
-    }
-
-    connection.close();
-
-    if (threadShouldExit())
+    if (read == Read::stopped)
         return Outcome::stopped;
 
-    if (tooLarge)
+    // Too long, or not UTF-8 (a binary answer): not a manifest.
+    if (read != Read::complete
+        || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getDataSize()))
     {
         fail (texts::invalidInfo);
         return Outcome::failed;
@@ -233,6 +214,33 @@ Updater::Outcome Updater::readManifest (juce::String& text)
 
     text = bytes.toUTF8();
     return Outcome::done;
+}
+
+Updater::Read Updater::readAnswer (int pieceBytes, juce::int64 cap, const std::function<bool (const char*, int)>& take)
+{
+    auto result = connection.getTotalLength() > cap ? Read::tooLarge : Read::complete;
+    juce::HeapBlock<char> piece (pieceBytes);
+    juce::int64 sum = 0;
+
+    // Looks at the exit flag before every piece; a read blocked on a slow
+    // server is ended by the destructor cancelling the stream.
+    while (result == Read::complete && ! threadShouldExit())
+    {
+        const auto n = connection.read (piece, pieceBytes);
+
+        if (n < 1)
+            break;
+
+        if (sum + n > cap)
+            result = Read::tooLarge;
+        else if (! take (piece, n))
+            result = Read::refused;
+
+        sum += n;
+    }
+
+    connection.close();
+    return threadShouldExit() ? Read::stopped : result;
 }
 
 void Updater::install (const UpdateManifest& manifest)
@@ -317,12 +325,6 @@ Updater::Outcome Updater::download (const UpdateManifest& manifest, const juce::
     if (! connection.open (manifest.url, packageTimeoutMs, seams.allowLoopbackHttp))
         return stopOrFail (texts::downloadFailed);
 
-    const auto cap = (juce::int64) seams.maxPackageBytes;
-    const auto total = connection.getTotalLength();
-
-    if (total > cap)
-        return stopOrFail (texts::downloadFailed);
-
     // The pass folder is new, so this never appends to an older file.
     juce::FileOutputStream file (passFolder.getChildFile ("update.zip"), fileBufferBytes);
 
@@ -330,49 +332,36 @@ Updater::Outcome Updater::download (const UpdateManifest& manifest, const juce::
         return stopOrFail (texts::cantWrite);
 
     juce::MemoryOutputStream memory (package, false);
-    juce::HeapBlock<char> piece (packagePieceBytes);
+    const auto total = connection.getTotalLength();
     juce::int64 sum = 0;
 
-    for (;;)
-    {
-        if (threadShouldExit())
-        {
-            connection.close();
-            return Outcome::stopped;
-        }
+    const auto read = readAnswer (packagePieceBytes, (juce::int64) seams.maxPackageBytes,
+                                  [&] (const char* data, int n)
+                                  {
+                                      if (! file.write (data, (size_t) n) || ! memory.write (data, (size_t) n))
+                                          return false;
 
-        const auto n = connection.read (piece, packagePieceBytes);
+                                      sum += n;
 
-        if (n < 1)
-            break;
+                                      // A server whose announced length is too small
+                                      // never pushes the bar past its end.
+                                      if (total > 0)
+                                          progress = (float) juce::jlimit (0.0, 1.0, (double) sum / (double) total);
 
-        if (sum + n > cap)
-            return stopOrFail (texts::downloadFailed);
+                                      return true;
+                                  });
 
-        if (! file.write (piece, (size_t) n) || ! memory.write (piece, (size_t) n))
-            return stopOrFail (texts::cantWrite);
-
-        sum += n;
-
-        // A server whose announced length is too small never pushes the
-        // bar past its end.
-        if (total > 0)
-            progress = (float) juce::jlimit (0.0, 1.0, (double) sum / (double) total);
-    }
-
-    connection.close();
-
-    if (threadShouldExit())
+    if (read == Read::stopped)
         return Outcome::stopped;
+
+    if (read == Read::tooLarge)
+        return stopOrFail (texts::downloadFailed);
 
     file.flush();
     memory.flush();
 
-    if (file.getStatus().failed())
-    {
-        fail (texts::cantWrite);
-        return Outcome::failed;
-    }
+    if (read == Read::refused || file.getStatus().failed())
+        return stopOrFail (texts::cantWrite);
 
     return Outcome::done;
 }

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 
 namespace tv
 {
@@ -97,8 +98,10 @@ public:
 
 private:
     enum class Outcome { done, failed, stopped };
+    enum class Read { complete, stopped, tooLarge, refused };
 
     Outcome readManifest (juce::String& text);
+    Read readAnswer (int pieceBytes, juce::int64 cap, const std::function<bool (const char*, int)>& take);
     void install (const UpdateManifest& manifest);
     Outcome download (const UpdateManifest& manifest, const juce::File& passFolder, juce::MemoryBlock& bytes);
     bool startInstaller (const UpdateManifest& manifest, const juce::File& installer);

@@ -140,18 +140,14 @@ TEST (PackageUnpacker, RefusesHostileArchives)
     ASSERT_TRUE (outside.replaceWithText ("not part of the package"));
 
     // A symbolic-link entry "setup.exe" pointing at a file outside the package.
-    const auto link = scratch.temp().getChildFile ("linkdir/setup.exe");
-    ASSERT_TRUE (link.getParentDirectory().createDirectory());
-    ASSERT_TRUE (outside.createSymbolicLink (link, true));
-    juce::ZipFile::Builder builder;
-    builder.addFile (link, 0, "setup.exe");
-    juce::MemoryOutputStream linkZip;
-    ASSERT_TRUE (builder.writeToStream (linkZip, nullptr));
-    ASSERT_TRUE (juce::ZipFile (new juce::MemoryInputStream (linkZip.getMemoryBlock(), true), true).getEntry (0)->isSymbolicLink);
+    const auto linkZip = makeLinkZip (outside, scratch.temp());
+    juce::ZipFile linkArchive (new juce::MemoryInputStream (linkZip, false), true);
+    ASSERT_EQ (linkArchive.getNumEntries(), 1);
+    ASSERT_TRUE (linkArchive.getEntry (0)->isSymbolicLink);
 
     struct Case { const char* what; juce::MemoryBlock zip; };
     const Case cases[] = {
-        { "symbolic link entry", linkZip.getMemoryBlock() },
+        { "symbolic link entry", linkZip },
         { "entry outside",       makeZip ({ { "../escaped.exe", bytesOf ("MZ") } }) },
         { "no entries",          makeZip ({}) },
         { "not a zip",           bytesOf ("just some signed bytes") },

@@ -149,6 +149,9 @@ TEST_F (UpdaterPass, HostileAnswersFailWithTheirTextAndStartNothing)
     manifestToHttp.headers.set ("Location", "http://example.invalid/updates/win.json");
     server.serve ("/updates/redirect.json", manifestToHttp);
 
+    const unsigned char notUtf8[] = { '{', '"', 0xff, 0xfe, 0xc3, '"', '}' };
+    server.serve ("/updates/binary.json", juce::MemoryBlock (notUtf8, sizeof (notUtf8)));
+
     LoopbackServer::Answer truncated;
     truncated.body = package;
     truncated.body.setSize (package.getSize() / 2);
@@ -157,13 +160,7 @@ TEST_F (UpdaterPass, HostileAnswersFailWithTheirTextAndStartNothing)
 
     const auto outsideFile = scratch.temp().getChildFile ("outside-target.exe");
     ASSERT_TRUE (outsideFile.replaceWithText ("outside"));
-    const auto linkSource = scratch.temp().getChildFile ("links/setup.exe");
-    ASSERT_TRUE (linkSource.getParentDirectory().createDirectory());
-    ASSERT_TRUE (outsideFile.createSymbolicLink (linkSource, true));
-    juce::ZipFile::Builder linkBuilder;
-    linkBuilder.addFile (linkSource, 0, "setup.exe");
-    juce::MemoryOutputStream linkZip;
-    ASSERT_TRUE (linkBuilder.writeToStream (linkZip, nullptr));
+    const auto linkZip = makeLinkZip (outsideFile, scratch.temp());
 
     struct Case
     {
@@ -193,10 +190,12 @@ TEST_F (UpdaterPass, HostileAnswersFailWithTheirTextAndStartNothing)
         { "plain http elsewhere", manifestJson ("1.2.0", "http://example.invalid/p.zip", sha, sig), downloadFailed },
         { "no installer",       signedPackage (makeZip ({ { "readme.txt", bytesOf ("no exe here") } })), noInstaller },
         { "entry outside",      signedPackage (makeZip ({ { "../setup.exe", installerBytes() } })), cantUnpack },
-        { "symlink entry",      signedPackage (linkZip.getMemoryBlock()), cantUnpack },
+        { "symlink entry",      signedPackage (linkZip), cantUnpack },
         { "not a zip",          signedPackage (bytesOf ("signed, but not an archive")), cantUnpack },
         { "truncated download", manifestJson ("1.2.0", server.url ("/pkg/truncated.zip"), sha, sig), damaged },
         { "oversized manifest", manifestJson ("1.2.0", pkgUrl, sha, sig + juce::String::repeatedString (" ", 70000)), invalidInfo },
+        { "deeply nested JSON", juce::String::repeatedString ("[", 60000), invalidInfo },
+        { "manifest not UTF-8", {}, invalidInfo, "/updates/binary.json" },
     };
 
     for (const auto& c : cases)

@@ -52,6 +52,21 @@ inline juce::MemoryBlock makeZip (const std::vector<std::pair<juce::String, juce
     return out.getMemoryBlock();
 }
 
+/** A zip archive whose one entry, "setup.exe", is a symbolic link to
+    target; the link is made in workFolder first. */
+inline juce::MemoryBlock makeLinkZip (const juce::File& target, const juce::File& workFolder)
+{
+    const auto link = workFolder.getChildFile ("links/setup.exe");
+    link.getParentDirectory().createDirectory();
+    target.createSymbolicLink (link, true);
+
+    juce::ZipFile::Builder builder;
+    builder.addFile (link, 0, "setup.exe");
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+
 /** A manifest with exactly these four texts. */
 inline juce::String manifestJson (const juce::String& version, const juce::String& url,
                                   const juce::String& sha, const juce::String& sig)
