@@ -52,8 +52,9 @@ public:
         settings file and regenerates once. Message thread. */
     TalverenProcessor();
 
-    /** Cancels a pending update, stops listening, and lets the updater join
-        its thread (at most 8 s). Message thread. */
+    /** Cancels a pending update, stops listening, and lets the updater end
+        a running pass (it cancels its network stream and joins its thread
+        without killing it). Message thread. */
     ~TalverenProcessor() override;
 
     //==============================================================================
