@@ -56,6 +56,28 @@ TEST_F (UpdaterPass, GoodPathFromUpToDateToInstallerStarted)
     EXPECT_EQ (scratch.temp().getChildFile ("TALVEREN-update").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
+TEST_F (UpdaterPass, RedirectsAreFollowedWhenEveryHopIsAllowed)
+{
+    // Package address -> absolute redirect -> path-only redirect -> package.
+    const auto package = goodPackage();
+    servePackage (package);
+    server.serve ("/cdn/real.zip", package);
+
+    LoopbackServer::Answer first, second;
+    first.status = 301;
+    first.headers.set ("Location", server.url ("/hop/two"));
+    second.status = 307;
+    second.headers.set ("Location", "/cdn/real.zip");
+    server.serve (packagePath, first);
+    server.serve ("/hop/two", second);
+
+    runPass (true);
+    EXPECT_EQ (updater->state.load(), tv::UpdateState::installerStarted);
+    EXPECT_EQ (server.requestsFor ("/cdn/real.zip"), 1);
+    ASSERT_EQ (started.size(), 1u);
+    EXPECT_EQ (startedBytes[0], installerBytes());
+}
+
 TEST_F (UpdaterPass, StartWhileRunningIsIgnored)
 {
     // A manifest that takes a moment to arrive keeps the first pass running.
