@@ -109,6 +109,12 @@ int renderLoop (const juce::File& bundle, const RenderOptions& o)
 
     const bool wavOk = o.wavFile == juce::File() || writeWav (audio, o.sampleRate, o.wavFile);
     const bool midiOk = o.midiFile == juce::File() || writeMidi (played.events, o.sampleRate, o.tempo, o.midiFile);
+    if (o.stateFile != juce::File())
+    {
+        const auto state = componentState (s.plugin());
+        if (! o.stateFile.replaceWithData (state.getData(), state.getSize()))
+            std::fprintf (stderr, "could not write %s\n", o.stateFile.getFullPathName().toRawUTF8());
+    }
 
     std::printf ("rendered %d loop pass(es) of %.0f beats at %.1f BPM: %d notes, peak %.3f\n",
                  o.loops, loopBeats, o.tempo, ons, (double) juce::jmax (played.peak, tail.peak));

@@ -15,6 +15,9 @@ struct RenderOptions
     int loops = 2;
     double sampleRate = 48000.0;
     juce::File wavFile, midiFile;
+    /** When set, the plug-in's own saved state after the render (what a
+        host would store in a project), for tools that show the same loop. */
+    juce::File stateFile;
 };
 
 /** Plays the loop through the bundle with the host transport running and

@@ -3,18 +3,22 @@
 // MIDI file (hear and see what the plug-in plays, without a DAW).
 
 #include "Checks.h"
+#include "EditorChecks.h"
 #include "Render.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 void usage()
 {
     std::puts ("usage: tv_vst3host --check BUNDLE\n"
-               "       tv_vst3host --render BUNDLE [--wav FILE] [--midi FILE] [--mood 0-7] [--key 0-24]\n"
+               "       tv_vst3host --editor-check BUNDLE          (no display needed)\n"
+               "       tv_vst3host --editor-window-check BUNDLE [PNG]   (needs an X display)\n"
+               "       tv_vst3host --render BUNDLE [--wav FILE] [--midi FILE] [--state FILE] [--mood 0-7] [--key 0-24]\n"
                "                   [--bars 2|4|8|16] [--flow 0-4] [--spice 0-1] [--rhythm 0-6] [--bass 0|1]\n"
                "                   [--melody 0|1] [--preset 0-14] [--tempo BPM] [--loops N]\n"
                "BUNDLE is the TALVEREN.vst3 folder. The plug-in draws its own seeds, so each render\n"
@@ -24,6 +28,9 @@ void usage()
 
 int main (int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp (argv[1], "--editor-window-check") == 0)
+        vst3host::prepareXlibForWindows(); // before JUCE opens the display
+
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -31,6 +38,16 @@ int main (int argc, char** argv)
 
     if (args.size() >= 2 && args[0] == "--check")
         return vst3host::runChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
+
+    if (args.size() >= 2 && args[0] == "--editor-check")
+        return vst3host::runEditorChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
+
+    if (args.size() >= 2 && args[0] == "--editor-window-check")
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        const auto png = args.size() >= 3 ? cwd.getChildFile (args[2]) : juce::File();
+        return vst3host::runEditorWindowChecks (cwd.getChildFile (args[1]), png) == 0 ? 0 : 1;
+    }
 
     if (args.size() >= 2 && args[0] == "--render")
     {
@@ -44,6 +61,7 @@ int main (int argc, char** argv)
 
             if (key == "--wav") o.wavFile = cwd.getChildFile (value);
             else if (key == "--midi") o.midiFile = cwd.getChildFile (value);
+            else if (key == "--state") o.stateFile = cwd.getChildFile (value);
             else if (key == "--mood") o.mood = value.getIntValue();
             else if (key == "--key") o.key = value.getIntValue();
             else if (key == "--bars") o.bars = juce::jlimit (0, 3, (int) std::log2 (juce::jmax (2, value.getIntValue())) - 1);

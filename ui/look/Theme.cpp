@@ -192,8 +192,19 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
     band.addRoundedRectangle (moodRect, 18.0f);
     juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 26, { 0, 10 }).drawForPath (g, band);
 
-    g.setTiledImageFill (makeGrainTile(), 0, 0, 1.0f);
-    g.fillAll();
+    // The grain tiles in design pixels. Scaling the one tile first and then
+    // tiling it untransformed gives the same picture as tiling through the
+    // context's scale, at a fraction of the cost.
+    const auto tile = makeGrainTile();
+    const int tileSize = juce::jmax (1, (int) std::lround (256.0 * (double) renderScale));
+    juce::Image scaledTile (juce::Image::ARGB, tileSize, tileSize, true);
+    {
+        juce::Graphics tg (scaledTile);
+        tg.drawImageTransformed (tile, juce::AffineTransform::scale ((float) tileSize / 256.0f));
+    }
+    juce::Graphics raw (image);
+    raw.setTiledImageFill (scaledTile, 0, 0, 1.0f);
+    raw.fillAll();
     return image;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vst3host
+{
+/** Opens the plug-in's editor without a display, through the VST3 view
+    interface (an edit controller of our own, connected to the hosted
+    component): the view exists, its size follows the saved UI scale and a
+    restored scale, and it closes before the plug-in is released. Prints one
+    line per check; returns the number of failures. */
+int runEditorChecks (const juce::File& bundle);
+
+/** The same editor in a real window (needs an X display): attached, a few
+    hundred milliseconds of its animation, a scale change through a restore,
+    a capture of the window's pixels (written to capturePng when given),
+    and closing before the plug-in goes. Returns the number of failures. */
+int runEditorWindowChecks (const juce::File& bundle, const juce::File& capturePng);
+
+/** Makes Xlib safe for the plug-in's threads and installs an error handler
+    that ignores the harmless errors a window-manager-less X server reports.
+    Call first thing in main, before JUCE touches the display. */
+void prepareXlibForWindows();
+} // namespace vst3host
