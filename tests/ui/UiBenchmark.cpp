@@ -22,13 +22,20 @@ struct Session
 
     ~Session()
     {
-        editor.reset();
+        close();
         processor.reset();
+    }
+
+    void close()
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted (editor.get());
+        editor.reset();
     }
 
     TalverenEditor& open()
     {
-        editor.reset();
+        close();
         editor.reset (dynamic_cast<TalverenEditor*> (processor->createEditorIfNeeded()));
         return *editor;
     }
@@ -112,6 +119,23 @@ void tickWhileAccentsMove (benchmark::State& state)
     }
 }
 
+/** The parts of a cold first paint: the three cached images at scale 1.0. */
+void backdropImages (benchmark::State& state)
+{
+    Session s;
+    auto& c = s.open().getContent();
+    const auto part = state.range (0);
+    for (auto _ : state)
+    {
+        if (part == 0)
+            c.renderCards();
+        else if (part == 1)
+            c.renderBackground();
+        else
+            c.renderTitle();
+    }
+}
+
 void accentTextureRebuild (benchmark::State& state)
 {
     Session s;
@@ -127,6 +151,7 @@ void accentTextureRebuild (benchmark::State& state)
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWithRestingAccents)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWhileAccentsMove)->Unit (benchmark::kMillisecond);
+BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (accentTextureRebuild)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

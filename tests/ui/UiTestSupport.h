@@ -19,13 +19,21 @@ protected:
 
     ~EditorFixture() override
     {
-        editor.reset(); // the editor always goes before the processor
+        closeEditor(); // the editor always goes before the processor
         processor.reset();
+    }
+
+    /** Closes the editor the way a host does: the processor is told first. */
+    void closeEditor()
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted (editor.get());
+        editor.reset();
     }
 
     TalverenEditor& openEditor()
     {
-        editor.reset(); // one editor at a time, as a host shows it
+        closeEditor(); // one editor at a time, as a host shows it
         editor.reset (dynamic_cast<TalverenEditor*> (processor->createEditorIfNeeded()));
         return *editor;
     }

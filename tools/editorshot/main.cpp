@@ -84,6 +84,7 @@ int main (int argc, char** argv)
         {
             std::printf ("editor at %d x %d: %s\n", image.getWidth(), image.getHeight(), png.getFullPathName().toRawUTF8());
         }
+        processor.editorBeingDeleted (editor.get());
     }
     home.deleteRecursively();
     return result;

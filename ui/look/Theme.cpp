@@ -4,8 +4,10 @@
 #include "ui/look/Theme.h"
 
 #include "ui/look/PaintHelpers.h"
+#include "ui/look/RoundedRectShadow.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tvui
 {
@@ -175,7 +177,7 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
     {
         juce::Path p;
         p.addRoundedRectangle (card, 18.0f);
-        juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 24, { 0, 8 }).drawForPath (g, p);
+        drawRoundedRectShadow (image, renderScale, card, 18.0f, juce::Colours::black.withAlpha (0.5f), 24, { 0, 8 });
 
         g.setColour (palette.panelDark.withAlpha (0.94f));
         g.fillPath (p);
@@ -188,9 +190,7 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
                                 40.0f, 17.0f);
     }
 
-    juce::Path band;
-    band.addRoundedRectangle (moodRect, 18.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 26, { 0, 10 }).drawForPath (g, band);
+    drawRoundedRectShadow (image, renderScale, moodRect, 18.0f, juce::Colours::black.withAlpha (0.55f), 26, { 0, 10 });
 
     // The grain tiles in design pixels. Scaling the one tile first and then
     // tiling it untransformed gives the same picture as tiling through the
@@ -214,15 +214,21 @@ juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderSc
     const auto area = designSize.toFloat();
     auto image = scaledImage (juce::Image::RGB, area, renderScale);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (renderScale));
 
+    // The glows are placed in pixels rather than through a scaled context:
+    // the same picture, with JUCE's cheaper untransformed gradient fill.
+    const float k = renderScale;
     g.fillAll (palette.bg);
     const auto& a = palette.accent;
-    glow (g, 120.0f, 40.0f, 520.0f, a[0], 0.16f);
-    glow (g, area.getWidth() - 80.0f, 120.0f, 480.0f, a[2], 0.12f);
-    glow (g, area.getWidth() * 0.5f, area.getHeight() + 80.0f, 600.0f, a[1].interpolatedWith (a[0], 0.4f), 0.14f);
+    glow (g, 120.0f * k, 40.0f * k, 520.0f * k, a[0], 0.16f);
+    glow (g, (area.getWidth() - 80.0f) * k, 120.0f * k, 480.0f * k, a[2], 0.12f);
+    glow (g, area.getWidth() * 0.5f * k, (area.getHeight() + 80.0f) * k, 600.0f * k,
+          a[1].interpolatedWith (a[0], 0.4f), 0.14f);
 
-    g.drawImage (cards, area, juce::RectanglePlacement::stretchToFit);
+    if (cards.getBounds() == image.getBounds())
+        g.drawImageAt (cards, 0, 0);
+    else
+        g.drawImage (cards, image.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     return image;
 }
 
