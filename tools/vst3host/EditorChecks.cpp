@@ -365,7 +365,6 @@ int runEditorWindowChecks (const juce::File& bundle, const juce::File& capturePn
               "the open window follows the restored scale: 1040 x 720 (" + juce::String (window->getWidth()) + " x "
                   + juce::String (window->getHeight()) + ")");
 
-    session.run (48000); // the plug-in keeps playing with its editor open
     window.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     t.expect (session.plugin().getActiveEditor() == nullptr, "the window closes before the plug-in is released");

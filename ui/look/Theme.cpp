@@ -112,6 +112,28 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
         columns[(size_t) x] = { o, 0.35f * std::sin (0.9f * o - 0.7f * t), 0.45f * std::sin (1.4f * o - 0.9f * t) };
     }
 
+    // The ramp's channels, and every channel value plus dither clamped to
+    // 0..255, as tables: per pixel only look-ups remain besides the field.
+    std::array<uint8_t, 256> red {}, green {}, blue {};
+    for (size_t i = 0; i < 256; ++i)
+    {
+        red[i] = lut[i].getRed();
+        green[i] = lut[i].getGreen();
+        blue[i] = lut[i].getBlue();
+    }
+    std::array<uint8_t, 256 + 48> clamped {};
+    for (size_t i = 0; i < clamped.size(); ++i)
+        clamped[i] = clampChannel ((int) i - 24);
+
+    const auto fieldIndex = [] (float field)
+    {
+        // field − floor (field), without the library call.
+        auto whole = (float) (int) field;
+        if (whole > field)
+            whole -= 1.0f;
+        return juce::jlimit (0, 255, (int) ((field - whole) * 255.0f));
+    };
+
     juce::Image::BitmapData data (texture, juce::Image::BitmapData::writeOnly);
     const bool rgb = texture.getFormat() == juce::Image::RGB;
 
@@ -133,15 +155,12 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
             const float q2 = q + 0.4f * std::sin (1.7f * p - 0.8f * t);
             const float field = 0.42f * (0.35f * std::sin (2.0f * q2 + 1.3f * v) + 0.55f * v + 1.25f * q2) + 0.05f * t;
 
-            const int index = juce::jlimit (0, 255, (int) ((field - std::floor (field)) * 255.0f));
-            const auto c = lut[(size_t) index];
-            const int d = ditherRow[xi];
-            const auto r = clampChannel (c.getRed() + d), g = clampChannel (c.getGreen() + d),
-                       b = clampChannel (c.getBlue() + d);
+            const auto index = (size_t) fieldIndex (field);
+            const auto d = (size_t) (ditherRow[xi] + 24);
+            const auto r = clamped[red[index] + d], g = clamped[green[index] + d], b = clamped[blue[index] + d];
 
-            auto* pixel = line + x * data.pixelStride;
             if (rgb)
-                reinterpret_cast<juce::PixelRGB*> (pixel)->setARGB (255, r, g, b);
+                reinterpret_cast<juce::PixelRGB*> (line + x * data.pixelStride)->setARGB (255, r, g, b);
             else
                 data.setPixelColour (x, y, juce::Colour (r, g, b));
         }
