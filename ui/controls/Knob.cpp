@@ -178,6 +178,9 @@ void Knob::paint (juce::Graphics& g)
     const auto label = captionText (*palette, caption, t, hovered, bipolar);
     g.setColour (label.colour);
     g.setFont (uiFont (10.0f, true));
-    g.drawText (label.text, geo.captionArea, juce::Justification::centred, true);
+    // Squeezed a little before it is shortened with an ellipsis, so that
+    // "SIDECHAIN OFF" stays whole where the interface face is not installed
+    // and a wider fallback face draws it.
+    g.drawFittedText (label.text, geo.captionArea.toNearestInt(), juce::Justification::centred, 1, 0.8f);
 }
 } // namespace tvui
