@@ -237,7 +237,7 @@ TEST_F (About, WhileDownloadingTheButtonShowsProgressAndIgnoresClicks)
     // About 400 kB in 40 pieces with pauses: the download takes a while.
     LoopbackServer::Answer slow;
     slow.pieceBytes = 10000;
-    slow.pauseMs = 40;
+    slow.pauseMs = 20;
     servePackage (package (400000), slow);
 
     clickAt (button(), { 100.0f, 20.0f });
