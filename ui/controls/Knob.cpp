@@ -1,16 +1,43 @@
 #include "ui/controls/Knob.h"
 
 #include "processor/TalverenProcessor.h"
+#include "ui/look/PaintHelpers.h"
+
+#include <cmath>
 
 namespace tvui
 {
+namespace
+{
+constexpr float startAngle = juce::MathConstants<float>::pi * 1.25f;
+constexpr float endAngle = juce::MathConstants<float>::pi * 2.75f;
+
+juce::PathStrokeType roundStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
+{
+    juce::Path p;
+    p.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+    return p;
+}
+} // namespace
+
 Knob::Knob (TalverenProcessor* processor, Palette* paletteToUse, const char* paramId, juce::String captionText)
     : palette (paletteToUse), caption (std::move (captionText))
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    setRotaryParameters (startAngle, endAngle, true);
+    setMouseDragSensitivity (220);
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         processor->parameters, paramId, *this);
+
+    if (auto* parameter = processor->parameters.getParameter (paramId))
+        setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }
 
@@ -19,5 +46,141 @@ Knob::~Knob()
     attachment.reset();
 }
 
-void Knob::paint (juce::Graphics&) {}
+void Knob::valueChanged()
+{
+    // Runs before the attachment hears of the change, and the attachment
+    // ignores changes while it sets the value itself: the parameter keeps
+    // what the host sent, the knob holds a value it can draw and drag.
+    if (! std::isfinite (getValue()))
+        setValue (defaultValue(), juce::dontSendNotification);
+}
+
+double Knob::defaultValue() const
+{
+    return isDoubleClickReturnEnabled() ? getDoubleClickReturnValue() : getMinimum();
+}
+
+float Knob::proportion()
+{
+    const auto value = getValue();
+    return (float) valueToProportionOfLength (std::isfinite (value) ? value : defaultValue());
+}
+
+Knob::Geometry Knob::geometry (juce::Rectangle<float> bounds)
+{
+    Geometry geo;
+    const auto ch = juce::jmin (bounds.getHeight(), 18.0f);
+    const auto a = bounds.getHeight() - ch;
+    geo.centre = { bounds.getX() + bounds.getWidth() / 2.0f, bounds.getY() + a / 2.0f };
+    geo.radius = juce::jmin (a, bounds.getWidth()) * 0.42f;
+    geo.capRadius = geo.radius - 9.5f;
+    geo.captionArea = { bounds.getX(), bounds.getY() + bounds.getHeight() - ch, bounds.getWidth(), ch };
+    return geo;
+}
+
+juce::Range<float> Knob::valueArc (float t, bool bipolar)
+{
+    const auto origin = bipolar ? 0.5f : 0.0f;
+    return { juce::jmin (t, origin), juce::jmax (t, origin) };
+}
+
+Knob::CaptionText Knob::captionText (const Palette& palette, const juce::String& caption, float t, bool hovered,
+                                     bool bipolar)
+{
+    if (hovered)
+    {
+        if (bipolar)
+        {
+            const auto n = juce::roundToInt ((t - 0.5f) * 200.0f);
+            if (t > 0.52f)
+                return { "BRIGHT +" + juce::String (n), palette.text };
+            if (t < 0.48f)
+                return { "DARK " + juce::String (n), palette.text };
+            return { "NEUTRAL", palette.text };
+        }
+        return { juce::String (juce::roundToInt (t * 100.0f)) + "%", palette.text };
+    }
+
+    if (caption == "SIDECHAIN" && t < 0.005f)
+        return { "SIDECHAIN OFF", palette.muted.withAlpha (0.7f) };
+
+    return { caption, palette.muted };
+}
+
+void Knob::paint (juce::Graphics& g)
+{
+    const auto geo = geometry (getLocalBounds().toFloat());
+    const auto c = geo.centre;
+    const auto r = geo.radius;
+    const auto start = getRotaryParameters().startAngleRadians;
+    const auto end = getRotaryParameters().endAngleRadians;
+    const auto t = proportion();
+    const auto angleAt = [start, end] (float p) { return start + p * (end - start); };
+    const bool hovered = isMouseOverOrDragging (false);
+    const bool bipolar = getMinimum() < 0.0;
+
+    const auto track = arc (c, r, start, end);
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.strokePath (track, roundStroke (8.5f));
+    g.setColour (palette->text.withAlpha (0.06f));
+    g.strokePath (track, roundStroke (3.5f));
+
+    const auto span = valueArc (t, bipolar);
+    if (span.getLength() > 0.003f)
+    {
+        const auto valuePath = arc (c, r, angleAt (span.getStart()), angleAt (span.getEnd()));
+        g.setColour (palette->accent[0].withAlpha (0.22f));
+        g.strokePath (valuePath, roundStroke (13.5f));
+
+        juce::Path outline;
+        roundStroke (6.5f).createStrokedPath (outline, valuePath, {}, 1.0f);
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (outline);
+        g.setOpacity (1.0f);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        const auto drift = std::fmod (5.0f * palette->seconds(), 60.0f);
+        g.drawImage (palette->accentTexture, juce::Rectangle<float> (c.x - 3.0f * r - drift, c.y - 1.2f * r, 9.0f * r, 2.6f * r),
+                     juce::RectanglePlacement::stretchToFit);
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), c.x, c.y - r,
+                                                 juce::Colours::white.withAlpha (0.0f), c.x, c.y, false));
+        g.fillRect (juce::Rectangle<float> (c.x - r - 6.5f, c.y - r - 6.5f, 2.0f * (r + 6.5f), r + 6.5f));
+    }
+
+    const auto q = geo.capRadius;
+    const juce::Rectangle<float> capSquare (c.x - q, c.y - q, 2.0f * q, 2.0f * q);
+    juce::Path cap;
+    cap.addEllipse (capSquare);
+
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    const auto shadowSide = juce::jmax (2.0f * q + 3.0f, 0.0f);
+    g.fillEllipse (c.x - q - 1.5f, c.y - q + 1.0f, shadowSide, shadowSide);
+
+    drawChrome (g, cap, capSquare);
+
+    const auto left = c.x - q, top = c.y - q;
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.75f), left + 0.6f * q, top + 0.35f * q,
+                                             juce::Colours::white.withAlpha (0.0f), left + 1.4f * q, top + 0.35f * q, true));
+    const auto highlightSide = juce::jmax (2.0f * q - 0.24f * q, 0.0f);
+    g.fillEllipse (left + 0.12f * q, top + 0.12f * q, highlightSide, highlightSide);
+
+    g.setColour (palette->bg.withAlpha (hovered ? 0.55f : 0.35f));
+    g.drawEllipse (capSquare, 1.0f);
+
+    const auto alpha = angleAt (t);
+    juce::Path pointer;
+    pointer.startNewSubPath (c.x + std::sin (alpha) * 0.22f * q, c.y - std::cos (alpha) * 0.22f * q);
+    pointer.lineTo (c.x + std::sin (alpha) * 0.8f * q, c.y - std::cos (alpha) * 0.8f * q);
+    g.setColour (palette->bg);
+    g.strokePath (pointer, roundStroke (2.6f));
+
+    const auto label = captionText (*palette, caption, t, hovered, bipolar);
+    g.setColour (label.colour);
+    g.setFont (uiFont (10.0f, true));
+    // Squeezed a little before it is shortened with an ellipsis, so that
+    // "SIDECHAIN OFF" stays whole where the interface face is not installed
+    // and a wider fallback face draws it.
+    g.drawFittedText (label.text, geo.captionArea.toNearestInt(), juce::Justification::centred, 1, 0.8f);
+}
 } // namespace tvui

@@ -1,18 +1,156 @@
 #include "ui/panels/AboutPanel.h"
 
+#include "processor/Settings.h"
+#include "processor/TalverenProcessor.h"
+#include "ui/look/PaintHelpers.h"
+
 namespace tvui
 {
+namespace
+{
+constexpr float cardWidth = 540.0f;
+constexpr float cardHeight = 500.0f;
+constexpr float cardTop = 110.0f;
+
+const char* const makerName = "Talveren Audio";
+const char* const makerWebAddress = "talveren-audio.com";
+} // namespace
+
 AboutPanel::AboutPanel (TalverenProcessor* processorToUse, Palette* paletteToUse)
     : processor (processorToUse), palette (paletteToUse)
 {
+    updateButton = std::make_unique<UpdBtn> (processor, palette);
+    addAndMakeVisible (*updateButton);
+
+    nameEditor.setFont (uiFont (14.0f, true));
+    nameEditor.setJustification (juce::Justification::centredLeft);
+    nameEditor.setTextToShowWhenEmpty ("Your name", palette->muted);
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, palette->panel);
+    nameEditor.setColour (juce::TextEditor::outlineColourId, palette->text.withAlpha (0.1f));
+    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, palette->text.withAlpha (0.4f));
+    nameEditor.setColour (juce::TextEditor::textColourId, palette->text);
+    nameEditor.setColour (juce::CaretComponent::caretColourId, palette->text);
+    nameEditor.setIndents (12, 0);
+    nameEditor.setText (tv::readSetting ("name"), false);
+    nameEditor.addListener (this);
+    addAndMakeVisible (nameEditor);
 }
 
-AboutPanel::~AboutPanel() = default;
+AboutPanel::~AboutPanel()
+{
+    nameEditor.removeListener (this);
+    updateButton.reset();
+}
 
 void AboutPanel::reloadName()
 {
+    nameEditor.setText (tv::readSetting ("name"), false);
     repaint();
 }
 
-void AboutPanel::paint (juce::Graphics&) {}
+void AboutPanel::textEditorTextChanged (juce::TextEditor& editor)
+{
+    tv::writeSetting ("name", editor.getText().trim());
+}
+
+juce::Rectangle<float> AboutPanel::cardBounds() const
+{
+    return { (float) getWidth() * 0.5f - cardWidth / 2.0f, cardTop, cardWidth, cardHeight };
+}
+
+juce::String AboutPanel::versionText()
+{
+    return juce::String ("VERSION ") + TV_VERSION_STRING;
+}
+
+AboutPanel::StatusLine AboutPanel::statusLine (const Palette& palette, int state, const juce::String& statusText)
+{
+    if (state == tv::UpdateState::idle)
+        return { "One click: download, verify and install. Then reopen TALVEREN.", palette.muted };
+    if (state == tv::UpdateState::failed)
+        return { statusText, juce::Colour (0xffff8a7a) };
+    if (state == tv::UpdateState::installerStarted)
+        return { statusText, palette.accent[0].interpolatedWith (juce::Colours::white, 0.5f) };
+    return { statusText, palette.muted };
+}
+
+void AboutPanel::resized()
+{
+    const auto x = juce::roundToInt (cardBounds().getX() + 40.0f);
+    nameEditor.setBounds (x, 356, 460, 38);
+    updateButton->setBounds (x, 446, 460, 42);
+}
+
+void AboutPanel::mouseUp (const juce::MouseEvent& e)
+{
+    if (! cardBounds().contains (e.position))
+        setVisible (false);
+}
+
+void AboutPanel::paint (juce::Graphics& g)
+{
+    const auto card = cardBounds();
+    const auto x0 = card.getX();
+    const auto left = x0 + 40.0f;
+
+    g.setColour (palette->bg.withAlpha (0.8f));
+    g.fillAll();
+
+    g.setColour (palette->panelDark);
+    g.fillRoundedRectangle (card, 18.0f);
+    g.setColour (palette->text.withAlpha (0.18f));
+    g.drawRoundedRectangle (x0 + 0.5f, cardTop + 0.5f, cardWidth - 1.0f, cardHeight - 1.0f, 18.0f, 1.0f);
+
+    const juce::Rectangle<float> header (x0, cardTop, cardWidth, 110.0f);
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        juce::Path band;
+        band.addRoundedRectangle (header.getX(), header.getY(), header.getWidth(), header.getHeight(), 18.0f, 18.0f,
+                                  true, true, false, false);
+        g.reduceClipRegion (band);
+        g.drawImage (palette->accentTexture, header, juce::RectanglePlacement::stretchToFit);
+    }
+
+    g.setColour (palette->bg);
+    g.setFont (titleFont (44.0f));
+    g.drawText ("TALVEREN", header, juce::Justification::centred, true);
+
+    g.setColour (palette->text);
+    g.setFont (uiFont (13.0f, true));
+    g.drawText (versionText(), juce::Rectangle<float> (left, 238.0f, 460.0f, 22.0f), juce::Justification::centredLeft, true);
+
+    const juce::String dot = juce::CharPointer_UTF8 ("  \xc2\xb7  ");
+    g.setColour (palette->muted);
+    g.setFont (uiFont (12.0f, false));
+    g.drawText (juce::String ("Made by ") + makerName + dot + makerWebAddress,
+                juce::Rectangle<float> (left, 260.0f, 460.0f, 22.0f), juce::Justification::centredLeft, true);
+    g.drawText (juce::String ("Support: ") + makerWebAddress + "/contact",
+                juce::Rectangle<float> (left, 282.0f, 460.0f, 22.0f), juce::Justification::centredLeft, true);
+
+    g.setFont (uiFont (10.0f, true));
+    g.drawText ("REGISTERED TO", juce::Rectangle<float> (left, 328.0f, 460.0f, 16.0f), juce::Justification::centredLeft, true);
+    g.drawText ("UPDATES", juce::Rectangle<float> (left, 400.0f, 460.0f, 16.0f), juce::Justification::centredLeft, true);
+
+    auto& updater = processor->updater;
+    const auto state = updater.state.load();
+    juce::String statusText;
+    {
+        const juce::ScopedLock sl (updater.lock);
+        statusText = updater.statusText;
+    }
+    const auto status = statusLine (*palette, state, statusText);
+    g.setColour (status.colour);
+    g.setFont (uiFont (11.5f, false));
+    g.drawFittedText (status.text, juce::Rectangle<int> (juce::roundToInt (left), 486, 460, 36),
+                      juce::Justification::topLeft, 2);
+
+    g.setColour (palette->muted.withAlpha (0.7f));
+    g.setFont (uiFont (10.0f, false));
+    g.drawText ("click outside to close", juce::Rectangle<float> (x0 + 20.0f, 124.0f, 500.0f, 472.0f),
+                juce::Justification::bottomRight, true);
+
+    // Follow a running or finished pass while the panel is shown.
+    if (updater.isThreadRunning() || state != tv::UpdateState::idle)
+        repaint();
+}
 } // namespace tvui

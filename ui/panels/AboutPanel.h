@@ -1,16 +1,21 @@
 #pragma once
 
 #include "ui/look/Palette.h"
+#include "ui/panels/UpdBtn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class TalverenProcessor;
 
 namespace tvui
 {
-/** The About overlay: version, maker, the registered name and the update
-    button. Added hidden; it hides itself on a click outside its card.
-    Message thread. */
+/** The About overlay over the whole content: a centred card with the title
+    on the accent texture, the version, maker and support lines, the
+    "REGISTERED TO" name field (kept in the settings file under "name") and
+    the update button with the updater's status. Added hidden; a click
+    outside the card hides it. Message thread. */
 class AboutPanel : public juce::Component,
                    public juce::TextEditor::Listener
 {
@@ -22,10 +27,33 @@ public:
     /** Shows the stored name in the name field without writing it back. */
     void reloadName();
 
+    /** Writes the field's text, trimmed at both ends, to the settings file. */
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+
+    void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** The card, in the panel's coordinates: 540 × 500 at y 110, centred. */
+    juce::Rectangle<float> cardBounds() const;
+
+    /** "VERSION " and the build's version, the one the updater compares. */
+    static juce::String versionText();
+
+    /** The status line for an updater state and status text: the idle
+        sentence in muted before any pass, the failure text in red, the
+        installer text in the lightened accent, else muted. */
+    struct StatusLine
+    {
+        juce::String text;
+        juce::Colour colour;
+    };
+    static StatusLine statusLine (const Palette& palette, int state, const juce::String& statusText);
 
     TalverenProcessor* processor;
     Palette* palette;
+    juce::TextEditor nameEditor;
+    std::unique_ptr<UpdBtn> updateButton;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
