@@ -20,6 +20,18 @@ protected:
     }
 
     juce::Colour pixel (float x, float y) { return snapshot().getPixelAt ((int) x, (int) y); }
+
+    /** The two notices alone (what the content paints over its children),
+        on a transparent image, at a design-pixel point. */
+    juce::Colour noticesAt (juce::Point<float> p)
+    {
+        juce::Image image (juce::Image::ARGB, tvui::Content::designWidth, tvui::Content::designHeight, true);
+        {
+            juce::Graphics g (image);
+            content().paintOverChildren (g);
+        }
+        return image.getPixelAt ((int) p.x, (int) p.y);
+    }
 };
 
 /** The same, with FL Studio's settings folder in the scratch home. */
@@ -96,8 +108,7 @@ TEST_F (ContentActionsTest, InsideFlTheScaleIsStoredAndTheToastAsksToReopen)
 {
     processor->insideFlWrapper = true;
     openEditor (1.0f);
-    const auto toastPoint = juce::Point<float> (760.0f, 55.0f); // inside the toast, above its text
-    const auto backdrop = pixel (toastPoint.x, toastPoint.y);
+    const juce::Point<float> inToast (760.0f, 55.0f); // inside the toast (720, 52, 300, 30), above its text
 
     clickOn (content().scaleBtn);
     menuResult (75);
@@ -105,16 +116,19 @@ TEST_F (ContentActionsTest, InsideFlTheScaleIsStoredAndTheToastAsksToReopen)
     EXPECT_EQ (processor->uiScale, 0.75f);
     EXPECT_EQ (tv::readSetting ("scale"), "0.75");
     EXPECT_FLOAT_EQ (content().scaleToast, 5.0f);
-    EXPECT_LT (uitest::rgbDistance (pixel (toastPoint.x, toastPoint.y), content().palette.panel), 12);
 
-    // Fading in its last second, gone after five.
+    auto toast = noticesAt (inToast);
+    EXPECT_EQ (toast.getAlpha(), 255);
+    EXPECT_LT (uitest::colourDistance (toast, content().palette.panel), 4);
+    EXPECT_EQ (noticesAt ({ 715.0f, 55.0f }).getAlpha(), 0);
+    EXPECT_EQ (noticesAt ({ 760.0f, 85.0f }).getAlpha(), 0);
+
+    // Fading during its last second, gone after five.
     tick (135); // 4.5 s
-    const auto half = pixel (toastPoint.x, toastPoint.y);
-    EXPECT_GT (uitest::rgbDistance (half, content().palette.panel), 8);
-    EXPECT_GT (uitest::rgbDistance (half, backdrop), 8);
+    EXPECT_NEAR (noticesAt (inToast).getAlpha(), 128, 4);
     tick (16);
     EXPECT_EQ (content().scaleToast, 0.0f);
-    EXPECT_LT (uitest::rgbDistance (pixel (toastPoint.x, toastPoint.y), backdrop), 12);
+    EXPECT_EQ (noticesAt (inToast).getAlpha(), 0);
 }
 
 TEST_F (ContentActionsTest, PianoRollCalloutShowsFadesAndRestarts)
@@ -131,8 +145,8 @@ TEST_F (ContentActionsTest, PianoRollCalloutShowsFadesAndRestarts)
     clickOn (c.pianoRollBtn);
     EXPECT_EQ (c.lastInsertCount, 0); // no writer in the VST3 build
     EXPECT_FLOAT_EQ (c.pianoRollCallout, 6.0f);
-    EXPECT_LT (uitest::rgbDistance (pixel (inside.x, inside.y), cream), 12);
-    EXPECT_LT (uitest::rgbDistance (pixel (arrowTip.x, arrowTip.y), cream), 12);
+    EXPECT_LT (uitest::colourDistance (pixel (inside.x, inside.y), cream), 12);
+    EXPECT_LT (uitest::colourDistance (pixel (arrowTip.x, arrowTip.y), cream), 12);
 
     // A second click restarts it.
     tick (60);
@@ -140,15 +154,19 @@ TEST_F (ContentActionsTest, PianoRollCalloutShowsFadesAndRestarts)
     EXPECT_FLOAT_EQ (c.pianoRollCallout, 6.0f);
 
     // Fades during its last half second: at 0.25 s left it is half drawn.
-    tick (173);
+    tick (165);
+    EXPECT_NEAR (c.pianoRollCallout, 0.5f, 0.01f);
+    EXPECT_EQ (noticesAt (inside).getAlpha(), 255);
+    tick (8);
     EXPECT_NEAR (c.pianoRollCallout, 0.2333f, 0.01f);
+    EXPECT_NEAR (noticesAt (inside).getAlpha(), 119, 4); // 2 × 0.233 of full
     const auto fading = pixel (inside.x, inside.y);
-    EXPECT_GT (uitest::rgbDistance (fading, cream), 60);
-    EXPECT_GT (uitest::rgbDistance (fading, backdrop), 60);
+    EXPECT_GT (uitest::colourDistance (fading, cream), 60);
+    EXPECT_GT (uitest::colourDistance (fading, backdrop), 60);
 
     tick (8);
     EXPECT_EQ (c.pianoRollCallout, 0.0f);
-    EXPECT_LT (uitest::rgbDistance (pixel (inside.x, inside.y), backdrop), 12);
+    EXPECT_LT (uitest::colourDistance (pixel (inside.x, inside.y), backdrop), 12);
 }
 
 TEST_F (ContentActionsFlTest, PianoRollWritesTheFilesAndInsertsOrOpensTheLab)
@@ -163,12 +181,13 @@ TEST_F (ContentActionsFlTest, PianoRollWritesTheFilesAndInsertsOrOpensTheLab)
         { "writer may not call the host", -2, false, 6.0f, false },
         { "no notes", 0, false, 6.0f, false },
         { "Alt opens the Insert Lab", 12, true, 6.0f, true }, // the running callout is left alone
-        { "inserted again: the callout goes", 3, false, 0.0f, true },
+        { "inserted again: the callout goes", 3, false, 0.0f, false },
     };
 
     std::vector<tv::NoteEv> seen;
     for (const auto& k : cases)
     {
+        c.insertLab.setVisible (false); // it covers the window, as the user would close it
         exchange.deleteFile();
         seen.clear();
         processor->pianoRollWriter = [&] (const std::vector<tv::NoteEv>& notes)
@@ -188,9 +207,11 @@ TEST_F (ContentActionsFlTest, PianoRollWritesTheFilesAndInsertsOrOpensTheLab)
         }
         EXPECT_FLOAT_EQ (c.pianoRollCallout, k.callout) << k.what;
         EXPECT_EQ (c.insertLab.isVisible(), k.lab) << k.what;
+        if (k.lab)
+        {
+            EXPECT_EQ (c.getIndexOfChildComponent (&c.insertLab), c.getNumChildComponents() - 1) << "in front";
+        }
     }
-
-    EXPECT_EQ (c.getIndexOfChildComponent (&c.insertLab), c.getNumChildComponents() - 1); // in front
 }
 
 TEST_F (ContentActionsTest, MidiClickSavesAndRevealsTheFile)

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "PointerDriver.h"
-#include "processor/ScratchFolders.h"
+#include "UiTestSupport.h"
 #include "processor/Settings.h"
-#include "processor/TalverenProcessor.h"
-#include "ui/TalverenEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,35 +10,30 @@
 
 namespace uitest
 {
-/** A processor in a scratch home and its editor, opened as a host opens
-    it. By default the settings file says an update check ran a moment ago,
-    so opening the editor starts none; the daily-check tests leave it out.
-    The desktop seams of the content are replaced so no test drags, reveals
-    or shows a menu for real. Message thread = the test. */
-class ControlsFixture : public ::testing::Test
+/** The editor fixture with the controls' needs: the editor opens at a given
+    UI scale and shown, as a host shows it (the pointer finds only visible
+    components); the content's desktop seams are replaced so no test drags,
+    reveals or shows a menu for real, and they record what they were asked.
+    Unless a test says otherwise the settings file says an update check ran
+    a moment ago, so opening the editor starts none. Message thread. */
+class ControlsFixture : public EditorFixture
 {
 protected:
     explicit ControlsFixture (bool withFlStudio = false, bool checkedToday = true)
-        : folders (withFlStudio)
     {
+        if (withFlStudio)
+            folders.flSettings().createDirectory();
         if (checkedToday)
             tv::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis()));
-        processor = std::make_unique<TalverenProcessor>();
     }
 
-    ~ControlsFixture() override
-    {
-        editor.reset(); // the editor always goes before the processor
-        processor.reset();
-    }
-
-    /** Opens the editor at the given UI scale (not stored) and replaces the
-        content's desktop seams. */
+    /** Opens the editor at scale (not stored) with the seams replaced. */
     TalverenEditor& openEditor (float scale = 1.0f)
     {
         processor->setUiScale (scale, false);
-        editor.reset (dynamic_cast<TalverenEditor*> (processor->createEditor()));
-        editor->setVisible (true); // as a host shows it; the pointer finds only visible components
+        EditorFixture::openEditor();
+        editor->setVisible (true);
+
         auto& seams = content().seams;
         seams.dragFiles = [this] (const juce::StringArray& files, juce::Component* source)
         {
@@ -58,11 +51,6 @@ protected:
         };
         return *editor;
     }
-
-    tvui::Content& content() { return editor->getContent(); }
-
-    /** Runs the asynchronous parameter update now, as the message loop would. */
-    void settle() { processor->handleUpdateNowIfNeeded(); }
 
     /** n animation frames of 1/30 s, as the editor's timer would run them. */
     void tick (int n = 1)
@@ -82,10 +70,6 @@ protected:
         return names;
     }
 
-    ScratchFolders folders;
-    std::unique_ptr<TalverenProcessor> processor;
-    std::unique_ptr<TalverenEditor> editor;
-
     // What the replaced seams saw.
     juce::StringArray draggedFiles, revealedFiles;
     juce::Component* dragSource = nullptr;
@@ -94,13 +78,6 @@ protected:
     juce::Component* menuTarget = nullptr;
     std::function<void (int)> menuResult;
 };
-
-/** Summed red, green and blue distance. */
-inline int rgbDistance (juce::Colour a, juce::Colour b)
-{
-    return std::abs ((int) a.getRed() - (int) b.getRed()) + std::abs ((int) a.getGreen() - (int) b.getGreen())
-         + std::abs ((int) a.getBlue() - (int) b.getBlue());
-}
 
 /** Writes image as a PNG under the build folder's "snapshots" folder and
     returns the file. */

@@ -435,15 +435,15 @@ TEST_F (TimelineTest, NarrowBlocksShowTheirNameTipOnHoverInsideTheTimeline)
 
     // No hover: no tip below the first block's name area.
     const float tipY = timeline->chordRect (0).getY() + 30.0f + 20.0f;
-    EXPECT_GT (uitest::rgbDistance (pixel (2.0f, tipY), cream), 100);
+    EXPECT_GT (uitest::colourDistance (pixel (2.0f, tipY), cream), 100);
 
     // The first block's tip would start left of the timeline: it starts at 0.
     PointerDriver pointer (*timeline);
     pointer.move (bodyOf (0));
-    EXPECT_LT (uitest::rgbDistance (pixel (2.0f, tipY), cream), 30);
+    EXPECT_LT (uitest::colourDistance (pixel (2.0f, tipY), cream), 30);
 
     // The last one's is pulled in to end at the right edge.
     pointer.move (bodyOf (31));
-    EXPECT_LT (uitest::rgbDistance (pixel (957.0f, tipY), cream), 30);
+    EXPECT_LT (uitest::colourDistance (pixel (957.0f, tipY), cream), 30);
 }
 } // namespace
