@@ -21,12 +21,6 @@ const char* const lastCheckKey = "lastUpdateCheck";
 /** The four scales the menu offers, in order. */
 constexpr float menuScales[] = { 0.5f, 0.75f, 1.0f, 1.25f };
 
-// TEMPORARY until the updater's start lands on main.
-template <typename U>
-auto startCheck (U& updater, int) -> decltype (updater.start (false), void()) { updater.start (false); }
-template <typename U>
-void startCheck (U&, long) {}
-
 } // namespace
 
 void Content::installButtonHandlers()
@@ -129,7 +123,7 @@ void Content::runDailyUpdateCheck()
     tv::writeSetting (lastCheckKey, juce::String (juce::Time::currentTimeMillis()));
 
     if (! processor->updater.isThreadRunning())
-        startCheck (processor->updater, 0);
+        processor->updater.start (false);
 }
 
 void Content::paintOverChildren (juce::Graphics& g)
