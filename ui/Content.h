@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ContentSeams.h"
 #include "ui/controls/Btn.h"
 #include "ui/controls/Drop.h"
 #include "ui/controls/Knob.h"
@@ -113,6 +114,20 @@ public:
     int frameCount = 0;
     juce::Rectangle<float> titleRect, moodRect, timelineCard, soundCard;
 
+    //==============================================================================
+    // The handlers' pieces (ContentActions.cpp).
+
+    /** The scale menu: items 50, 75, 100 and 125 (" %" texts), the current
+        scale ticked. */
+    juce::PopupMenu makeScaleMenu() const;
+    /** Applies a scale menu result: an item id (scale × 100) applies that
+        scale and stores it; 0 (dismissed) does nothing. */
+    void scaleMenuChosen (int itemId);
+    /** The piano-roll callout's card below the PIANO ROLL button, design pixels. */
+    juce::Rectangle<float> pianoRollCalloutBox() const;
+    /** Drags, file reveal, Alt and menus through these; tests replace them. */
+    ContentSeams seams;
+
 private:
     /** The button handlers, installed once by the constructor. */
     void installButtonHandlers();
@@ -120,6 +135,10 @@ private:
     void installAboutHandler();
     /** Starts the updater's check when the last one is more than a day old. */
     void runDailyUpdateCheck();
+    void pianoRollClicked();
+    void midiDragged();
+    void paintScaleToast (juce::Graphics& g);
+    void paintPianoRollCallout (juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
 };

@@ -1,7 +1,52 @@
 #include "ui/panels/MoodBand.h"
 
+#include "engine/MoodTable.h"
+#include "processor/TalverenProcessor.h"
+#include "ui/ParamValue.h"
+#include "ui/look/PaintHelpers.h"
+
+#include <cmath>
+
 namespace tvui
 {
+namespace
+{
+constexpr int moodCount = 8;
+constexpr float glyphSize = 48.0f;
+constexpr float glyphTop = 40.0f;
+constexpr float glyphCentreY = 64.0f;
+constexpr float ringTilt = -0.35f;
+
+/** The point at angle a on the tilted ring of radius v around centre. */
+juce::Point<float> ringPoint (juce::Point<float> centre, float v, float a)
+{
+    const float x = std::cos (a) * (v + 11.0f);
+    const float y = std::sin (a) * 0.36f * v;
+    return { centre.x + std::cos (ringTilt) * x - std::sin (ringTilt) * y,
+             centre.y + std::sin (ringTilt) * x + std::cos (ringTilt) * y };
+}
+
+void strokeRingHalf (juce::Graphics& g, const juce::Path& half, float e)
+{
+    g.setColour (juce::Colours::black.withAlpha (0.18f * e));
+    g.strokePath (half, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (juce::Colours::white.withAlpha (0.92f * e));
+    g.strokePath (half, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void paintStar (juce::Graphics& g, juce::Point<float> p, float r, float e)
+{
+    for (int n = 3; n >= 1; --n)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.07f * e));
+        g.fillPath (starPath ({ p.x, p.y + 1.0f }, r + 1.6f * (float) n, 0.18f));
+    }
+
+    g.setColour (juce::Colours::white.withAlpha (e));
+    g.fillPath (starPath (p, r, 0.18f));
+}
+} // namespace
+
 MoodBand::MoodBand (TalverenProcessor* processorToUse, Palette* paletteToUse)
     : processor (processorToUse), palette (paletteToUse)
 {
@@ -10,7 +55,175 @@ MoodBand::MoodBand (TalverenProcessor* processorToUse, Palette* paletteToUse)
 
 MoodBand::~MoodBand() = default;
 
-void MoodBand::tick (float) {}
+int MoodBand::moodAt (juce::Point<float> point) const
+{
+    if (! (point.y >= 0.0f && point.y <= moodAreaHeight))
+        return -1;
 
-void MoodBand::paint (juce::Graphics&) {}
+    const float cellWidth = (float) getWidth() / (float) moodCount;
+    const float cell = point.x / cellWidth;
+    if (! std::isfinite (cell))
+        return -1;
+
+    const int i = (int) cell; // toward zero: −0.04 is cell 0
+    return (i >= 0 && i < moodCount) ? i : -1;
+}
+
+juce::Rectangle<float> MoodBand::glyphRect (int i) const
+{
+    const float cw = (float) getWidth() / (float) moodCount;
+    return { cw * (float) i + cw / 2.0f - glyphSize / 2.0f, glyphTop, glyphSize, glyphSize };
+}
+
+void MoodBand::tick (float dt)
+{
+    const int m = moodIndex (*processor);
+    const float a = juce::jmin (12.0f * dt, 1.0f);
+    const float b = juce::jmin (9.0f * dt, 1.0f);
+
+    for (int i = 0; i < moodCount; ++i)
+    {
+        auto& s = scale[(size_t) i];
+        if (s == 0.0f)
+            s = 1.0f;
+        s += ((hover == i ? 1.08f : 1.0f) - s) * a;
+
+        auto& sel = selection[(size_t) i];
+        sel += ((i == m ? 1.0f : 0.0f) - sel) * b;
+    }
+}
+
+void MoodBand::mouseMove (const juce::MouseEvent& e)
+{
+    hover = moodAt (e.position);
+}
+
+void MoodBand::mouseExit (const juce::MouseEvent&)
+{
+    hover = -1;
+}
+
+void MoodBand::mouseUp (const juce::MouseEvent& e)
+{
+    const int i = moodAt (e.position);
+    if (i != -1)
+        processor->selectMood (i);
+}
+
+void MoodBand::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float cw = w / (float) moodCount;
+    const int m = moodIndex (*processor);
+    const auto& moods = tv::moodTable();
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path band;
+        band.addRoundedRectangle (0.0f, 0.0f, w, h, 18.0f);
+        g.reduceClipRegion (band);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (palette->accentTexture, { 0.0f, 0.0f, w, h }, juce::RectanglePlacement::stretchToFit);
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), 0.0f, 0.0f,
+                                                 juce::Colour (0x00ffffffu), 0.0f, 50.0f, false));
+        g.fillRect (0.0f, 0.0f, w, 50.0f);
+    }
+
+    const auto nameFont = uiFont (11.0f, true);
+
+    for (int i = 0; i < moodCount; ++i)
+    {
+        const float s = scale[(size_t) i] * glyphSize;
+        const float gx = (glyphSize - s) / 2.0f + cw * (float) i + cw / 2.0f - glyphSize / 2.0f;
+        const float gy = (glyphSize - s) / 2.0f + glyphTop;
+        const float e = selection[(size_t) i];
+
+        if (e > 0.01f)
+            paintOrbit (g, { cw * (float) i + cw / 2.0f, glyphCentreY }, e);
+
+        const auto glyphColour = palette->bg.interpolatedWith (palette->text, e);
+        const float time = (i == m || i == hover) ? palette->seconds() : 0.0f;
+        const float inner = juce::jmax (s - 8.0f, 0.0f);
+        drawMoodGlyph (g, i, { gx + 4.0f, gy + 4.0f, inner, inner }, glyphColour, 1.9f, time);
+
+        const auto nameColour = palette->bg.withAlpha (i == m ? 1.0f : 0.78f);
+        g.setColour (nameColour);
+        g.setFont (nameFont);
+        g.drawText (moods[(size_t) i].name, juce::Rectangle<float> (cw * (float) i, 100.0f, cw, 16.0f),
+                    juce::Justification::centred, true);
+
+        if (i == m)
+            g.fillRoundedRectangle (cw * (float) i + cw / 2.0f - 10.0f, 118.0f, 20.0f, 2.0f, 1.0f);
+    }
+
+    paintFooter (g, m);
+
+    g.setColour (palette->bg.withAlpha (0.35f));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 18.0f, 1.0f);
+}
+
+void MoodBand::paintOrbit (juce::Graphics& g, juce::Point<float> centre, float e) const
+{
+    const float v = (0.3f * e + 0.7f) * 36.0f;
+
+    // The ring's near half (sin a > 0) passes in front of the disc, the far
+    // half behind it; each half is one path.
+    juce::Path front, back;
+    bool previousFront = false;
+    for (int j = 0; j <= 72; ++j)
+    {
+        const float a = juce::MathConstants<float>::twoPi * (float) j / 72.0f;
+        const bool isFront = std::sin (a) > 0.0f;
+        const auto p = ringPoint (centre, v, a);
+        auto& half = isFront ? front : back;
+
+        if (j == 0 || isFront != previousFront)
+            half.startNewSubPath (p);
+        else
+            half.lineTo (p);
+
+        previousFront = isFront;
+    }
+
+    const float theta = palette->seconds() * 1.3f;
+    const auto starPoint = ringPoint (centre, v, theta);
+    const float depth = std::sin (theta) * 0.5f + 0.5f;
+    const float starRadius = depth * 2.5f + 5.0f;
+    const bool starInFront = std::sin (theta) > 0.0f;
+
+    strokeRingHalf (g, back, e);
+    if (! starInFront)
+        paintStar (g, starPoint, starRadius, e);
+
+    g.setColour (palette->bg.withAlpha (0.92f * e));
+    g.fillEllipse (centre.x - v, centre.y - v, 2.0f * v, 2.0f * v);
+
+    strokeRingHalf (g, front, e);
+    if (starInFront)
+        paintStar (g, starPoint, starRadius, e);
+}
+
+void MoodBand::paintFooter (juce::Graphics& g, int mood) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float fh = juce::jmin (h, 36.0f);
+    const float fy = h - fh;
+    const float tw = juce::jmax (w - 44.0f, 0.0f);
+    const float lw = juce::jmin (tw, 52.0f);
+
+    g.setColour (palette->bg.withAlpha (0.18f));
+    g.drawHorizontalLine ((int) fy, 22.0f, w - 22.0f);
+
+    g.setColour (palette->bg);
+    g.setFont (uiFont (10.5f, true));
+    g.drawText ("MOOD", juce::Rectangle<float> (22.0f, fy, lw, fh), juce::Justification::centredLeft, true);
+
+    const juce::Rectangle<float> rest (22.0f + lw, fy, tw - lw, fh);
+    g.setFont (uiFont (12.0f, false));
+    g.drawText (tv::moodTable()[(size_t) mood].tagLine, rest, juce::Justification::centredLeft, true);
+
+    g.setFont (uiFont (10.5f, true));
+    g.drawText ("CLICK A MOOD FOR INSTANT CHORDS", rest, juce::Justification::centredRight, true);
+}
 } // namespace tvui

@@ -1,7 +1,27 @@
+// The chord timeline's geometry, animation tick and mouse handling. Its
+// painting is in TimelinePaint.cpp.
+
 #include "ui/timeline/Timeline.h"
+
+#include "processor/TalverenProcessor.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tvui
 {
+namespace
+{
+constexpr float badgeSize = 23.0f;
+constexpr int dragThreshold = 5;
+
+/** A rectangle of the given size whose top-left corner is at p. */
+juce::Rectangle<float> rectAt (juce::Point<float> p, float w, float h)
+{
+    return { p.x, p.y, juce::jmax (w, 0.0f), juce::jmax (h, 0.0f) };
+}
+} // namespace
+
 Timeline::Timeline (TalverenProcessor* processorToUse, Palette* paletteToUse)
     : processor (processorToUse), palette (paletteToUse)
 {
@@ -9,7 +29,270 @@ Timeline::Timeline (TalverenProcessor* processorToUse, Palette* paletteToUse)
 
 Timeline::~Timeline() = default;
 
-void Timeline::tick (float) {}
+int Timeline::chordCount() const
+{
+    return (int) processor->progression.chords.size();
+}
 
-void Timeline::paint (juce::Graphics&) {}
+juce::Rectangle<float> Timeline::chordRect (int i) const
+{
+    const auto& progression = processor->progression;
+    const auto& chord = progression.chords[(size_t) i];
+    const double total = progression.totalBeats;
+    const auto a = (float) (chord.start / total);
+    const auto b = (float) ((chord.start + chord.length) / total);
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    return { a * w + 1.5f, rulerHeight, juce::jmax ((b - a) * w - 3.0f, 2.0f), juce::jmax (h - rulerHeight, 0.0f) };
+}
+
+int Timeline::chordAt (juce::Point<float> p) const
+{
+    for (int i = 0; i < chordCount(); ++i)
+    {
+        const auto r = chordRect (i);
+        const juce::Rectangle<float> column (r.getX() - 1.5f, 0.0f, juce::jmax (r.getWidth() + 3.0f, 0.0f),
+                                             juce::jmax (r.getHeight() + 40.0f, 0.0f));
+        if (column.contains (p))
+            return i;
+    }
+
+    return -1;
+}
+
+juce::Rectangle<float> Timeline::lockZone (int i) const
+{
+    const auto r = chordRect (i);
+    if (r.getWidth() <= 40.0f)
+        return {};
+    return { r.getRight() - 25.0f, r.getY() + 2.0f, badgeSize, badgeSize };
+}
+
+juce::Rectangle<float> Timeline::rerollZone (int i) const
+{
+    const auto r = chordRect (i);
+    if (r.getWidth() <= 64.0f)
+        return {};
+    return { r.getRight() - 45.0f, r.getY() + 2.0f, badgeSize, badgeSize };
+}
+
+void Timeline::tick (float dt)
+{
+    const int n = chordCount();
+
+    if (processor->generationCounter != seenGeneration)
+    {
+        seenGeneration = processor->generationCounter;
+        noteCache = processor->currentNotes();
+
+        lowNote = 36;
+        highNote = 84;
+        if (! noteCache.empty())
+        {
+            const auto [lo, hi] = std::minmax_element (noteCache.begin(), noteCache.end(),
+                                                       [] (const auto& x, const auto& y) { return x.note < y.note; });
+            lowNote = lo->note;
+            highNote = hi->note;
+        }
+
+        glow.assign ((size_t) n, 0.0f);
+
+        // Until a drop has filled settleFrom for this chord count, every new
+        // generation replays the entrance.
+        if (settleFrom.size() != (size_t) n)
+        {
+            appear = 0.0f;
+            settleFrom.clear();
+        }
+    }
+
+    appear = juce::jmin (appear + 2.6f * dt, 2.0f);
+
+    if (dragging)
+        ghostPos += (dragPos - ghostPos) * juce::jmin (16.0f * dt, 1.0f);
+    dragFade += ((dragging ? 1.0f : 0.0f) - dragFade) * juce::jmin (14.0f * dt, 1.0f);
+
+    settle = juce::jmin (settle + 4.5f * dt, 1.0f);
+
+    bool animating = appear < 2.0f || processor->playPositionBeats.load() >= 0.0f || settle < 1.0f
+                  || dragFade > 0.01f;
+
+    const int playing = processor->currentChordIndex.load();
+    for (size_t i = 0; i < glow.size(); ++i)
+    {
+        const float target = (int) i == playing ? 1.0f : 0.0f;
+        const float rate = target > glow[i] ? 30.0f : 6.0f;
+        const float step = (target - glow[i]) * juce::jmin (rate * dt, 1.0f);
+        glow[i] += step;
+        if (std::abs (step) > 0.002f)
+            animating = true;
+    }
+
+    needsRepaint = animating || hover != lastHover;
+    lastHover = hover;
+}
+
+//==============================================================================
+void Timeline::mouseMove (const juce::MouseEvent& e)
+{
+    hover = -1;
+    hoverReroll = hoverLock = false;
+
+    for (int i = 0; i < chordCount(); ++i)
+    {
+        if (chordRect (i).contains (e.position))
+        {
+            hover = i;
+            hoverReroll = rerollZone (i).contains (e.position);
+            hoverLock = lockZone (i).contains (e.position);
+        }
+    }
+
+    if (hoverReroll || hoverLock)
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    else if (hover == -1)
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+    else
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+
+    repaint();
+}
+
+void Timeline::mouseExit (const juce::MouseEvent&)
+{
+    hover = -1;
+    hoverReroll = false;
+}
+
+void Timeline::mouseDown (const juce::MouseEvent& e)
+{
+    pressIndex = chordAt (e.position);
+    pressGeneration = processor->generationCounter;
+    pressCancelled = false;
+    dragging = false;
+    dropIndex = -1;
+
+    if (pressIndex >= 0)
+    {
+        grabOffset = e.position - chordRect (pressIndex).getCentre();
+        dragPos = ghostPos = e.position;
+    }
+}
+
+bool Timeline::pressIsStale() const
+{
+    const int n = chordCount();
+    return processor->generationCounter != pressGeneration || pressIndex >= n || dropIndex >= n;
+}
+
+void Timeline::cancelPress()
+{
+    dragging = false;
+    pressIndex = dropIndex = -1;
+    dragFade = 0.0f;
+    pressCancelled = true;
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    repaint();
+}
+
+void Timeline::mouseDrag (const juce::MouseEvent& e)
+{
+    if (pressIndex < 0 || hoverReroll || hoverLock)
+        return;
+
+    const bool beyondThreshold = e.getDistanceFromDragStart() > dragThreshold;
+    if ((dragging || beyondThreshold) && pressIsStale())
+    {
+        cancelPress();
+        return;
+    }
+
+    if (! dragging && beyondThreshold)
+        dragging = true;
+
+    if (! dragging)
+        return;
+
+    dragPos = e.position;
+    copyDrag = e.mods.isAltDown();
+    const int d = chordAt (e.position);
+    dropIndex = d == pressIndex ? -1 : d;
+    setMouseCursor (copyDrag ? juce::MouseCursor::CopyingCursor : juce::MouseCursor::DraggingHandCursor);
+}
+
+void Timeline::mouseUp (const juce::MouseEvent& e)
+{
+    if (pressCancelled)
+    {
+        pressCancelled = false;
+        return;
+    }
+
+    if (dragging)
+    {
+        if (pressIsStale())
+            cancelPress();
+        else
+            finishDrag (e);
+        pressCancelled = false;
+        return;
+    }
+
+    click (e.position);
+}
+
+void Timeline::finishDrag (const juce::MouseEvent& e)
+{
+    const bool copy = e.mods.isAltDown();
+    settleFrom.assign ((size_t) chordCount(), {});
+    const auto P = chordRect (pressIndex);
+    const auto ghostCorner = ghostPos - grabOffset - juce::Point<float> (P.getWidth(), P.getHeight()) / 2.0f;
+
+    if (dropIndex >= 0)
+    {
+        const auto Q = chordRect (dropIndex);
+        settleFrom[(size_t) dropIndex] = rectAt (ghostCorner, Q.getWidth(), Q.getHeight());
+        if (! copy)
+            settleFrom[(size_t) pressIndex] = rectAt (Q.getPosition(), P.getWidth(), P.getHeight());
+        settle = 0.0f;
+        processor->moveChord (pressIndex, dropIndex, copy);
+    }
+    else
+    {
+        settleFrom[(size_t) pressIndex] = rectAt (ghostCorner, P.getWidth(), P.getHeight());
+        settle = 0.0f;
+    }
+
+    dragging = false;
+    pressIndex = dropIndex = -1;
+    dragFade = 0.0f;
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+void Timeline::click (juce::Point<float> p)
+{
+    // The release alone decides; where the press began does not matter.
+    for (int i = 0; i < chordCount(); ++i)
+    {
+        if (! chordRect (i).contains (p))
+            continue;
+
+        if (lockZone (i).contains (p))
+        {
+            processor->toggleLock (i);
+            repaint();
+        }
+        else if (rerollZone (i).contains (p))
+        {
+            processor->rerollChordAt (i);
+        }
+        else
+        {
+            processor->auditionChord (i);
+        }
+        return;
+    }
+
+    pressIndex = -1;
+}
 } // namespace tvui
