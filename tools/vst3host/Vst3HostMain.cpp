@@ -3,6 +3,7 @@
 // MIDI file (hear and see what the plug-in plays, without a DAW).
 
 #include "Checks.h"
+#include "EditorCheck.h"
 #include "Render.h"
 
 #include <juce_events/juce_events.h>
@@ -14,10 +15,12 @@ namespace
 void usage()
 {
     std::puts ("usage: tv_vst3host --check BUNDLE\n"
+               "       tv_vst3host --editor BUNDLE SNAPSHOT.png\n"
                "       tv_vst3host --render BUNDLE [--wav FILE] [--midi FILE] [--mood 0-7] [--key 0-24]\n"
                "                   [--bars 2|4|8|16] [--flow 0-4] [--spice 0-1] [--rhythm 0-6] [--bass 0|1]\n"
                "                   [--melody 0|1] [--preset 0-14] [--tempo BPM] [--loops N]\n"
-               "BUNDLE is the TALVEREN.vst3 folder. The plug-in draws its own seeds, so each render\n"
+               "BUNDLE is the TALVEREN.vst3 folder (on Windows its module file,\n"
+               "Contents/x86_64-win/TALVEREN.vst3). The plug-in draws its own seeds, so each render\n"
                "plays a new progression for the chosen settings.");
 }
 } // namespace
@@ -31,6 +34,14 @@ int main (int argc, char** argv)
 
     if (args.size() >= 2 && args[0] == "--check")
         return vst3host::runChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
+
+    if (args.size() >= 3 && args[0] == "--editor")
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        const auto failures = vst3host::runEditorCheck (cwd.getChildFile (args[1]), cwd.getChildFile (args[2]));
+        std::printf ("%d failure(s)\n", failures);
+        return failures == 0 ? 0 : 1;
+    }
 
     if (args.size() >= 2 && args[0] == "--render")
     {
