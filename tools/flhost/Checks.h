@@ -15,10 +15,15 @@ struct Context
     Report& report;
     PluginLibrary& library;
     PrivateDisplay& display;
-    /** The scratch home folder the library sees. */
+    /** The scratch home folder the library sees (on Windows the
+        application-data folder of wine's private prefix). */
     std::string home;
 
+#if defined(_WIN32)
+    std::string nativeLogPath() const { return home + "\\TALVEREN\\fl-native.log"; }
+#else
     std::string nativeLogPath() const { return home + "/.config/TALVEREN/fl-native.log"; }
+#endif
 };
 
 /** The fixed offsets, the info record, message 84 and the load lines. */

@@ -106,9 +106,11 @@ void checkObjectAndAbi (Context& c)
     m.releaseVoice (voice);
     m.render (out, 512);
     m.render (out, 512);
-    const int inserted = c.library.insertPianoRoll (m.object);
+    // The insert is reachable through the Linux builds' test export only.
+    const bool canInsert = c.library.insertPianoRoll != nullptr;
+    const int inserted = canInsert ? c.library.insertPianoRoll (m.object) : -2;
     r.check (mismatched.count (36) == 0 && mismatched.count (17) == 0 && mismatched.endedTags().empty() && inserted == -2,
-             "abi mismatch: no song position, no voice-ended call, piano-roll insert answers -2");
+             std::string ("abi mismatch: no song position, no voice-ended call") + (canInsert ? ", piano-roll insert answers -2" : ""));
     m.freeVoice (voice);
 
     // Released voices still end (state 3) without a host to tell: with all

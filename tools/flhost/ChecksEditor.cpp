@@ -89,6 +89,12 @@ void checkPianoRoll (Context& c)
     auto& r = c.report;
     r.section ("piano-roll insert");
 
+    if (c.library.insertPianoRoll == nullptr)
+    {
+        r.skip ("the insert is triggered through the library's test export, which only Linux builds have");
+        return;
+    }
+
     FakeFlHost host;
     Instance in (c.library, host);
     if (! r.check (in.valid(), "instance for the piano roll"))

@@ -200,7 +200,7 @@ void checkHostileInput (Context& c)
             const auto v = x.startVoice (0.9f, 6000.0f, 5);
             served = served && rendersFinite (x, 2);
             x.releaseVoice (v);
-            served = served && rendersFinite (x, 2) && c.library.insertPianoRoll (x.object) == -2;
+            served = served && rendersFinite (x, 2) && (c.library.insertPianoRoll == nullptr || c.library.insertPianoRoll (x.object) == -2);
         }
         r.check (served, "a null host, a host without a table or without a dispatcher: served as a mismatched host");
     }

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <random>
-#include <sys/resource.h>
-#include <unistd.h>
+#if ! defined(_WIN32)
+ #include <sys/resource.h>
+ #include <unistd.h>
+#endif
 
 namespace flhost
 {
@@ -22,6 +24,7 @@ std::vector<uint8_t> header (uint32_t magic, uint32_t length)
 
 constexpr uint32_t magic = 0x544C564E; // TLVN, T most significant
 
+#if ! defined(_WIN32)
 /** Bytes of address space in use now, from /proc/self/statm. */
 long long addressSpaceInUse()
 {
@@ -34,6 +37,7 @@ long long addressSpaceInUse()
     }
     return pages * sysconf (_SC_PAGESIZE);
 }
+#endif
 } // namespace
 
 void checkStateChunk (Context& c)
@@ -131,6 +135,9 @@ void checkStateChunk (Context& c)
     r.check (b.save() == before && changed == 0, std::to_string (refused) + " refused chunks leave the state unchanged");
 
     // A 64 MiB claim under a memory cap: the allocation fails, nothing escapes.
+#if defined(_WIN32)
+    r.skip ("a 64 MiB chunk under a memory cap: the cap is an address-space rlimit, which Windows lacks");
+#else
     rlimit old {};
     getrlimit (RLIMIT_AS, &old);
     rlimit capped = old;
@@ -147,6 +154,7 @@ void checkStateChunk (Context& c)
         setrlimit (RLIMIT_AS, &old);
         r.check (b.save() == before, "a 64 MiB chunk under a 40 MiB memory cap is refused; the host survives, the state is unchanged");
     }
+#endif
 
     // Damaged state bytes behind a good header reach the processor: it may
     // refuse them or restore a valid state, but it never faults.

@@ -84,7 +84,11 @@ MemoryStream::MemoryStream (std::vector<uint8_t> content)
     table.Release = release;
     table.Read = read;
     table.Write = write;
+#if defined(_WIN32)
+    object.table = &table;
+#else
     object.base.table = &table;
+#endif
     object.owner = this;
 }
 

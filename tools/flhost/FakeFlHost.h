@@ -63,7 +63,11 @@ class MemoryStream
 public:
     explicit MemoryStream (std::vector<uint8_t> content = {});
 
+#if defined(_WIN32)
+    fl::Stream* stream() noexcept { return reinterpret_cast<fl::Stream*> (&object); }
+#else
     fl::Stream* stream() noexcept { return &object.base; }
+#endif
 
     std::vector<uint8_t> bytes;
     size_t readPosition = 0;
@@ -76,11 +80,33 @@ public:
     int reads = 0, writes = 0;
 
 private:
+#if defined(_WIN32)
+    // fl::Stream is COM's IStream here. A COM object starts with a pointer
+    // to its table, whose first five slots are IStream's, each taking the
+    // object first (Windows x64 has one calling convention).
+    struct StreamTable
+    {
+        int32_t (*QueryInterface) (fl::Stream* stream, const void* interfaceId, void** object);
+        uint32_t (*AddRef) (fl::Stream* stream);
+        uint32_t (*Release) (fl::Stream* stream);
+        int32_t (*Read) (fl::Stream* stream, void* buffer, uint32_t byteCount, uint32_t* bytesRead);
+        int32_t (*Write) (fl::Stream* stream, const void* buffer, uint32_t byteCount, uint32_t* bytesWritten);
+    };
+
+    struct Object
+    {
+        const StreamTable* table;
+        MemoryStream* owner;
+    };
+#else
+    using StreamTable = fl::StreamTable;
+
     struct Object
     {
         fl::Stream base;
         MemoryStream* owner;
     };
+#endif
 
     static MemoryStream& of (fl::Stream* s) { return *reinterpret_cast<Object*> (s)->owner; }
     static int32_t queryInterface (fl::Stream*, const void*, void** out);
@@ -89,7 +115,7 @@ private:
     static int32_t read (fl::Stream*, void* buffer, uint32_t count, uint32_t* done);
     static int32_t write (fl::Stream*, const void* buffer, uint32_t count, uint32_t* done);
 
-    fl::StreamTable table {};
+    StreamTable table {};
     Object object {};
 };
 } // namespace flhost

@@ -1,4 +1,5 @@
-// Fake FL Studio host: loads the real TALVEREN_x64 with dlopen, hands it a
+// Fake FL Studio host: loads the real TALVEREN_x64 with dlopen (LoadLibrary
+// on Windows, where it runs under wine), hands it a
 // host object of its own and drives its table the way FL Studio does, then
 // with input no host should send. Plain C++, no JUCE: it sees the library
 // only through its exports and our host-interface header.
@@ -15,8 +16,39 @@
 #include <fstream>
 #include <string>
 
+#if defined(_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+ #include <shlobj.h>
+#endif
+
 namespace
 {
+#if defined(_WIN32)
+bool libraryMapped (const std::string& fileName)
+{
+    return GetModuleHandleA (fileName.c_str()) != nullptr;
+}
+
+bool underWine()
+{
+    auto* ntdll = GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+}
+
+/** The folder JUCE's userApplicationDataDirectory names (the roaming
+    application data), where the library keeps its log and settings. */
+std::string applicationDataFolder()
+{
+    char path[MAX_PATH] = {};
+    return SHGetFolderPathA (nullptr, CSIDL_APPDATA, nullptr, 0, path) == S_OK ? std::string (path) : std::string();
+}
+#else
 bool libraryMapped (const std::string& fileName)
 {
     std::ifstream maps ("/proc/self/maps");
@@ -26,28 +58,52 @@ bool libraryMapped (const std::string& fileName)
             return true;
     return false;
 }
+#endif
+
+void removeScratch (const std::string& scratch)
+{
+    if (! scratch.empty())
+        std::filesystem::remove_all (scratch);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc != 3 || std::string (argv[1]) != "--check")
     {
-        std::puts ("usage: tv_flhost --check PATH/TALVEREN_x64.so");
+        std::puts ("usage: tv_flhost --check PATH/TALVEREN_x64.so (on Windows: TALVEREN_x64.dll)");
         return 2;
     }
 
     const auto library = std::filesystem::absolute (argv[2]).string();
 
+#if defined(_WIN32)
+    // The library writes its log and settings into this user's application
+    // data, which no environment variable moves: the checks, which delete
+    // and overwrite that log, run only inside wine's private prefix.
+    if (! underWine())
+    {
+        std::puts ("tv_flhost rewrites TALVEREN's log in this user's application data: run it under wine\n"
+                   "with a private prefix (scripts/test-windows), not on a user's Windows");
+        return 2;
+    }
+    const std::string scratch;
+    const std::string home = applicationDataFolder();
+    if (home.empty())
+        return 2;
+#else
     // The library writes its log and settings under the home folder.
     char scratchTemplate[] = "/tmp/tv-flhost-XXXXXX";
-    const char* scratch = mkdtemp (scratchTemplate);
-    if (scratch == nullptr)
+    const char* made = mkdtemp (scratchTemplate);
+    if (made == nullptr)
         return 2;
-    const std::string home = std::string (scratch) + "/home";
+    const std::string scratch = made;
+    const std::string home = scratch + "/home";
     std::filesystem::create_directories (home + "/.config");
     setenv ("HOME", home.c_str(), 1);
-    setenv ("TMPDIR", scratch, 1);
+    setenv ("TMPDIR", scratch.c_str(), 1);
     unsetenv ("XDG_CONFIG_HOME");
+#endif
 
     flhost::Report report;
     flhost::PrivateDisplay display;
@@ -56,7 +112,7 @@ int main (int argc, char** argv)
     if (! report.check (display.start(), "a private Xvfb display (" + display.name + ")")
         || ! report.check (plugin.open (library), "dlopen " + library + (plugin.error.empty() ? "" : ": " + plugin.error)))
     {
-        std::filesystem::remove_all (scratch);
+        removeScratch (scratch);
         return 1;
     }
 
@@ -86,6 +142,6 @@ int main (int argc, char** argv)
     std::printf ("\n%d check(s) failed; X errors seen (all handled): %d\n", report.failures, flhost::PrivateDisplay::errorCount());
 
     display.stop();
-    std::filesystem::remove_all (scratch);
+    removeScratch (scratch);
     return report.failures == 0 ? 0 : 1;
 }

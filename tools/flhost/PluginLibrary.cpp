@@ -2,7 +2,18 @@
 
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
+
+#if defined(_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 namespace flhost
 {
@@ -11,6 +22,64 @@ PluginLibrary::~PluginLibrary()
     close();
 }
 
+#if defined(_WIN32)
+// On Windows the library is loaded as FL Studio loads it, and this host's
+// own message loop, like FL Studio's, dispatches the library's JUCE
+// messages: the DLL has no test exports there.
+bool PluginLibrary::open (const std::string& path)
+{
+    auto* module = LoadLibraryA (path.c_str());
+    if (module == nullptr)
+    {
+        error = "LoadLibrary failed with error " + std::to_string (GetLastError());
+        return false;
+    }
+
+    handle = module;
+    create = reinterpret_cast<fl::CreatePlugInstanceFunction> (reinterpret_cast<void*> (GetProcAddress (module, "CreatePlugInstance")));
+    setExternalAppHandle = reinterpret_cast<fl::SetExternalAppHandleFunction> (reinterpret_cast<void*> (GetProcAddress (module, "SetExternalAppHandle")));
+
+    if (create == nullptr || setExternalAppHandle == nullptr)
+    {
+        error = "an export is missing";
+        return false;
+    }
+
+    return true;
+}
+
+bool PluginLibrary::close()
+{
+    if (handle == nullptr)
+        return true;
+
+    const bool closed = FreeLibrary (static_cast<HMODULE> (handle)) != 0;
+    handle = nullptr;
+    create = nullptr;
+    return closed;
+}
+
+void PluginLibrary::pump (int ms) const
+{
+    const auto end = GetTickCount64() + (ULONGLONG) (ms > 0 ? ms : 0);
+
+    for (;;)
+    {
+        MSG m;
+        while (PeekMessageW (&m, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&m);
+            DispatchMessageW (&m);
+        }
+
+        const auto now = GetTickCount64();
+        if (now >= end)
+            break;
+
+        MsgWaitForMultipleObjects (0, nullptr, FALSE, (DWORD) (end - now), QS_ALLINPUT);
+    }
+}
+#else
 bool PluginLibrary::open (const std::string& path)
 {
     handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -52,6 +121,7 @@ void PluginLibrary::pump (int ms) const
     if (pumpMessages != nullptr)
         pumpMessages (ms);
 }
+#endif
 
 //==============================================================================
 Instance::Instance (PluginLibrary& library, FakeFlHost& host, intptr_t hostTag)

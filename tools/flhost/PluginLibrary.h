@@ -8,7 +8,9 @@
 
 namespace flhost
 {
-/** TALVEREN_x64 loaded with dlopen, and its exports. */
+/** TALVEREN_x64 loaded with dlopen (LoadLibrary on Windows), and its
+    exports. The test exports exist on Linux only: on Windows pumpMessages
+    and insertPianoRoll stay null, and pump runs this host's own message loop. */
 class PluginLibrary
 {
 public:
@@ -16,7 +18,7 @@ public:
 
     /** Loads the library; false (with error set) when it or an export is missing. */
     bool open (const std::string& path);
-    /** Unloads it; true when dlclose succeeded. */
+    /** Unloads it; true when dlclose (FreeLibrary) succeeded. */
     bool close();
 
     /** Runs the library's message loop for about ms milliseconds. */

@@ -9,13 +9,18 @@ namespace flhost
     the parent windows the editor is attached to. Xlib's error handler is
     process-wide, so the one installed here also keeps the library's own
     connection from ending the process on a harmless error (Xvfb has no
-    window manager). */
+    window manager).
+
+    On Windows (PrivateDisplayWin.cpp) the parent windows are Win32
+    windows on the desktop the process runs on; under wine the test stage
+    starts the private Xvfb behind it. */
 class PrivateDisplay
 {
 public:
     ~PrivateDisplay();
 
-    /** Starts Xvfb on a free display and points DISPLAY at it. */
+    /** Starts Xvfb on a free display and points DISPLAY at it (on Windows:
+        checks that a window can be made). */
     bool start();
     void stop();
 

@@ -20,6 +20,13 @@ public:
         return passed;
     }
 
+    /** Prints what this build cannot check, and why. */
+    void skip (const std::string& what)
+    {
+        std::printf ("skip  %s\n", what.c_str());
+        std::fflush (stdout);
+    }
+
     /** Counts one hostile input of a kind. */
     void tried (const std::string& kind, int count = 1) { hostile[kind] += count; }
 

@@ -254,6 +254,7 @@ void checkBlockSizesAndRates (HostSession& s, Report& r)
 int runChecks (const juce::File& bundle)
 {
     Report r;
+    r.check (messageLoopDelivers(), "the host's message loop delivers messages (under wine it needs a display)");
     HostSession session (bundle);
     r.check (session.loaded(), "loads " + bundle.getFullPathName() + (session.loaded() ? juce::String() : ": " + session.error()));
 

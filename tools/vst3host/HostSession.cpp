@@ -1,6 +1,8 @@
 #include "HostSession.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace vst3host
 {
@@ -153,8 +155,25 @@ void HostSession::settle (int ms)
     const auto wasPlaying = transport.playing;
     transport.playing = false;
     run ((long long) (sampleRate * ms / 1000.0));
-    juce::Thread::sleep (ms);
+    // The message loop runs instead of a sleep: on Windows the plug-in's
+    // message thread is this host thread, so its asynchronous work (the
+    // regeneration after a Length or Mood change) runs only while this
+    // thread dispatches messages. On Linux JUCE's VST3 wrapper gives the
+    // plug-in a message thread of its own, which hid the difference.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     run (blockSize);
     transport.playing = wasPlaying;
+}
+
+bool messageLoopDelivers (int timeoutMs)
+{
+    // Shared, so that a message delivered after the wait touches no dead local.
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+    for (int waited = 0; waited < timeoutMs && ! delivered->load(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    return delivered->load();
 }
 } // namespace vst3host

@@ -42,6 +42,13 @@ struct RunResult
     when the host block does not carry it. */
 juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin);
 
+/** True when a message posted to this thread's message loop arrives within
+    timeoutMs while the loop runs. Under wine without a display no window,
+    not even JUCE's hidden message window, can be created, so every posted
+    message is lost: the plug-in's asynchronous work would never run.
+    Message thread. */
+bool messageLoopDelivers (int timeoutMs = 2000);
+
 /** The real TALVEREN.vst3 bundle loaded through JUCE's own VST3 hosting, on
     the message thread, driven like a host drives it. */
 class HostSession
@@ -75,8 +82,9 @@ public:
     RunResult run (long long numSamples, bool keepAudio = false, const juce::MidiBuffer* firstBlockInput = nullptr);
 
     /** Runs blocks with the transport stopped for about ms milliseconds of
-        audio, then waits ms of wall time, so that parameter changes reach
-        the plug-in and its asynchronous regeneration has run. */
+        audio, then runs the message loop for ms of wall time, so that
+        parameter changes reach the plug-in and its asynchronous
+        regeneration has run. Message thread. */
     void settle (int ms = 300);
 
     Transport transport;
