@@ -259,7 +259,7 @@ TEST_F (Fields, AMenuAnsweredAfterTheWindowClosedChangesNothing)
     clickAt (content().styleDrop, { 80.0f, 30.0f });
     ASSERT_EQ (menus.shown, 1);
 
-    editor.reset();
+    closeEditor();
     menus.choose (4);
     settle();
     EXPECT_EQ ((int) processor->rawParam (tv::ParamIds::rhythm), 0);

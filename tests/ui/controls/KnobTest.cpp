@@ -163,6 +163,8 @@ TEST_F (Knobs, DoubleClickReturnsToTheParametersDefaultNotThePresets)
     EXPECT_EQ (processor->rawParam (tv::ParamIds::tone), 0.0f);
 }
 
+// In a debug build JUCE's own parameter and attachment code asserts on the
+// NaN as it passes; the knobs' paint and drag add no assertion of theirs.
 TEST_F (Knobs, AHostNanPaintsAndDragsAsTheDefault)
 {
     const char* ids[] = { tv::ParamIds::tone, tv::ParamIds::detune, tv::ParamIds::ott, tv::ParamIds::pump,

@@ -112,6 +112,8 @@ TEST_F (SpiceSlider, DoubleClickAndAltClickReturnToTheMiddle)
     EXPECT_EQ (host.begins[index], gesturesBefore + 1);
 }
 
+// In a debug build JUCE's own parameter and attachment code asserts on the
+// NaN as it passes; the slider's paint and drag add no assertion of theirs.
 TEST_F (SpiceSlider, AHostNanPaintsAndDragsAsTheDefault)
 {
     setParam (tv::ParamIds::spice, 0.5f);
