@@ -66,7 +66,7 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     // follow on the message thread.
     {
         const auto& table = tv::presetTable();
-        const int p = juce::jlimit (0, (int) table.size() - 1, (int) raw.preset->load());
+        const int p = juce::jlimit (0, (int) table.size() - 1, (int) raw.preset.read());
 
         if (p != synth.currentPreset)
         {
@@ -97,7 +97,7 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     addHostMidi (midi, playing);
 
     const bool preview = previewPlaying.load();
-    const bool playGenerated = preview || ((int) raw.live->load() != 0 && playing && ! hostNotesSeen);
+    const bool playGenerated = preview || ((int) raw.live.read() != 0 && playing && ! hostNotesSeen);
     bool freeRunAdvanced = false;
 
     if (playbackLock.tryEnter())

@@ -95,7 +95,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The one program carries the plug-in's name: a VST3 host lists it in
+        its program list, and an unnamed program fails conformance checks. */
+    const juce::String getProgramName (int) override { return getName(); }
     void changeProgramName (int, const juce::String&) override {}
 
     /** Saved state: the parameter tree plus a "GEN" child. Message thread. */
@@ -126,7 +128,8 @@ public:
         does not hold is skipped. Message thread. */
     void setParameterGesture (const juce::String& id, float plainValue);
 
-    /** A parameter's current plain value (0 for an unknown id). Any thread. */
+    /** A parameter's current plain value (0 for an unknown id); a value that
+        is not finite reads as the parameter's default. Any thread. */
     float rawParam (const char* id) const;
 
     /** The output gain handed to the synthesizer for a "volume" value 0..1:
@@ -309,20 +312,29 @@ private:
         the audio callback never allocates. */
     juce::MidiBuffer synthEvents, hostEvents;
 
+    /** One parameter's plain value as the audio thread reads it: a value
+        that is not finite reads as the parameter's default, so none ever
+        reaches the synthesizer. */
+    struct RawParam
+    {
+        std::atomic<float>* value = nullptr;
+        float defaultValue = 0.0f;
+
+        float read() const noexcept
+        {
+            const auto v = value->load();
+            return std::isfinite (v) ? v : defaultValue;
+        }
+    };
+
     /** The values processBlock reads, looked up once. */
     struct RawParams
     {
-        std::atomic<float>* live = nullptr;
-        std::atomic<float>* preset = nullptr;
-        std::atomic<float>* tone = nullptr;
-        std::atomic<float>* detune = nullptr;
-        std::atomic<float>* ott = nullptr;
-        std::atomic<float>* pump = nullptr;
-        std::atomic<float>* reverb = nullptr;
-        std::atomic<float>* delay = nullptr;
-        std::atomic<float>* glue = nullptr;
-        std::atomic<float>* volume = nullptr;
+        RawParam live, preset, tone, detune, ott, pump, reverb, delay, glue, volume;
     } raw;
+
+    /** The raw value and plain default of a parameter of the tree. */
+    RawParam bindRaw (const char* id) const;
 
     /** Capacity every audio-thread list and event buffer is reserved to. */
     void reserveAudioStorage();

@@ -137,18 +137,18 @@ void TalverenProcessor::stopNote (int note) noexcept
 void TalverenProcessor::renderWithEvents (int numSamples, double basePpq, double beatsPerSample, double tempo) noexcept
 {
     tv::VoiceControls controls;
-    controls.tone = raw.tone->load();
-    controls.detune = raw.detune->load();
+    controls.tone = raw.tone.read();
+    controls.detune = raw.detune.read();
 
     tv::FxParams fx;
     fx.width = synth.preset.width;
-    fx.delay = raw.delay->load();
-    fx.reverb = raw.reverb->load();
+    fx.delay = raw.delay.read();
+    fx.reverb = raw.reverb.read();
     fx.reverbSize = synth.preset.reverbSize;
-    fx.pump = raw.pump->load();
-    fx.glue = raw.glue->load();
-    fx.ott = raw.ott->load();
-    fx.volumeGain = volumeGain (raw.volume->load());
+    fx.pump = raw.pump.read();
+    fx.glue = raw.glue.read();
+    fx.ott = raw.ott.read();
+    fx.volumeGain = volumeGain (raw.volume.read());
 
     auto* left = scratchBuffer.getWritePointer (0);
     auto* right = scratchBuffer.getWritePointer (1);

@@ -90,9 +90,9 @@ TEST (AllocationTrap, TheTrapCountsAllocations)
 TEST (AllocationTrap, ProcessBlockAllocatesNothing)
 {
     Harness h (48000.0, 512);
-    h.setPlain ("live", 1.0f);
-    h.setPlain ("rhythm", 5.0f); // arpeggio: many short notes
-    h.setPlain ("melody", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
+    h.setPlain (tv::ParamIds::rhythm, 5.0f); // arpeggio: many short notes
+    h.setPlain (tv::ParamIds::melody, 1.0f);
     h.p().handleUpdateNowIfNeeded();
 
     juce::MidiBuffer empty, hostNotes;
@@ -118,7 +118,7 @@ TEST (AllocationTrap, ProcessBlockAllocatesNothing)
     hostBlock (empty);
     h.p().regenerate();
     hostBlock (empty);
-    h.setPlain ("preset", 9.0f); // a preset switch, then host notes on it
+    h.setPlain (tv::ParamIds::preset, 9.0f); // a preset switch, then host notes on it
     hostBlock (hostNotes);
     hostBlock (empty, 1);
     hostBlock (empty, 17);
