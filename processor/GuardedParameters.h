@@ -34,20 +34,37 @@ protected:
 };
 
 /** A choice parameter whose value is never NaN: a non-finite value becomes
-    the default choice. */
+    the default choice. JUCE's choice rounds a NaN to some index before any
+    hook could see it, so the guard sits in the range's conversion (otherwise
+    JUCE's own), which every path through the parameter uses. */
 class GuardedChoiceParameter : public juce::AudioParameterChoice
 {
 public:
-    using juce::AudioParameterChoice::AudioParameterChoice;
-
-protected:
-    void valueChanged (int) override
+    GuardedChoiceParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                            const juce::StringArray& choiceTexts, int defaultIndex)
+        : juce::AudioParameterChoice (parameterId, parameterName, choiceTexts, defaultIndex),
+          guardedRange (rangeFor (choiceTexts.size(), defaultIndex))
     {
-        auto& self = static_cast<juce::AudioProcessorParameter&> (*this);
-
-        if (! std::isfinite (self.getValue()))
-            self.setValue (self.getDefaultValue());
     }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return guardedRange; }
+
+private:
+    static juce::NormalisableRange<float> rangeFor (int count, int defaultIndex)
+    {
+        const auto fallback = (float) defaultIndex;
+        juce::NormalisableRange<float> range {
+            0.0f, (float) (count - 1),
+            [fallback] (float, float end, float v) { return std::isfinite (v) ? juce::jlimit (0.0f, end, v * end) : fallback; },
+            [] (float, float end, float v) { return juce::jlimit (0.0f, 1.0f, v / end); },
+            // JUCE's own choice rounding, kept as it was.
+            [] (float start, float end, float v) { return (float) juce::roundToInt (juce::jlimit (start, end, v)); }
+        };
+        range.interval = 1.0f;
+        return range;
+    }
+
+    const juce::NormalisableRange<float> guardedRange;
 };
 
 /** An on/off parameter that stores exactly 0 or 1 (what JUCE's bool reads as
@@ -62,10 +79,10 @@ protected:
     void valueChanged (bool) override
     {
         auto& self = static_cast<juce::AudioProcessorParameter&> (*this);
-        const auto value = self.getValue();
-        const auto exact = ! std::isfinite (value) ? self.getDefaultValue() : (value >= 0.5f ? 1.0f : 0.0f);
+        const auto current = self.getValue();
+        const auto exact = ! std::isfinite (current) ? self.getDefaultValue() : (current >= 0.5f ? 1.0f : 0.0f);
 
-        if (! (value == exact))
+        if (! (current == exact))
             self.setValue (exact);
     }
 };

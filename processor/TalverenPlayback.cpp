@@ -50,16 +50,20 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int n = buffer.getNumSamples();
 
     // JUCE's VST3 wrapper passes empty blocks (parameter flushes): they play
-    // nothing, change nothing and send nothing.
+    // nothing and send nothing, but the host's notes in them sound at the
+    // start of the next block, so no note is lost and none hangs.
     if (n <= 0)
     {
+        keepHostNotes (midi);
         midi.clear();
         return;
     }
 
     const double sr = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
 
-    if (scratchBuffer.getNumChannels() < 2 || scratchBuffer.getNumSamples() < n)
+    // Sized by prepareToPlay; only a host that never prepares gets it here.
+    // Longer blocks are rendered through it in pieces.
+    if (scratchBuffer.getNumChannels() < 2 || scratchBuffer.getNumSamples() == 0)
         scratchBuffer.setSize (2, n, false, false, true);
 
     // Preset switch: the sound follows "preset" here, its effect defaults
@@ -94,6 +98,8 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     synthEvents.clear();
     hostEvents.clear();
+    addHostMidi (pendingHostNotes, playing);
+    pendingHostNotes.clear();
     addHostMidi (midi, playing);
 
     const bool preview = previewPlaying.load();
@@ -139,11 +145,11 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         }
     }
 
-    renderWithEvents (n, base, beatsPerSample, tempo);
+    const auto target = outputFor (buffer, n);
+    renderWithEvents (n, base, beatsPerSample, tempo, target);
 
-    buffer.clear();
-    for (int c = 0; c < juce::jmin (buffer.getNumChannels(), 2); ++c)
-        buffer.copyFrom (c, 0, scratchBuffer, c, 0, n);
+    if (target.spilled)
+        buffer.setDataToReferTo (oversizeOutput.getArrayOfWritePointers(), target.numChannels, n);
 
     // The loop's notes go out; the host's input never does.
     midi.clear();
@@ -152,11 +158,19 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void TalverenProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    buffer.clear();
+    const int n = buffer.getNumSamples();
     midi.clear();
+    pendingHostNotes.clear();
 
-    if (buffer.getNumSamples() <= 0)
+    if (n <= 0)
         return;
+
+    const auto target = outputFor (buffer, n);
+    for (int c = 0; c < target.numChannels; ++c)
+        juce::FloatVectorOperations::clear (target.channels[c], target.writable);
+
+    if (target.spilled)
+        buffer.setDataToReferTo (oversizeOutput.getArrayOfWritePointers(), target.numChannels, n);
 
     for (const auto note : soundingNotes)
         midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);

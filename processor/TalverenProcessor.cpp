@@ -60,6 +60,7 @@ void TalverenProcessor::reserveAudioStorage()
     auditionNotes.reserve (maxSoundingNotes);
     synthEvents.ensureSize (midiBufferBytes);
     hostEvents.ensureSize (midiBufferBytes);
+    pendingHostNotes.ensureSize (midiBufferBytes);
 }
 
 void TalverenProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -70,6 +71,15 @@ void TalverenProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     if (scratchBuffer.getNumChannels() != 2 || scratchBuffer.getNumSamples() != 2 * n)
         scratchBuffer.setSize (2, 2 * n, false, false, false);
 
+    // Only JUCE's VST3 wrapper hands over channels as long as the prepared
+    // size whatever the block; in-process hosts pass buffers of the block's length.
+    if (wrapperType == wrapperType_VST3)
+    {
+        const auto spill = juce::jmax (oversizeOutputSamples, 2 * n);
+        if (oversizeOutput.getNumChannels() != 2 || oversizeOutput.getNumSamples() != spill)
+            oversizeOutput.setSize (2, spill, false, false, false);
+    }
+
     // Preparing silences every voice. The loop notes that were sounding keep
     // their entries: their note-offs still have to reach the host's MIDI
     // track, and the next block sends them (it counts as a jump). Audition
@@ -78,6 +88,7 @@ void TalverenProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     auditionBeats = -1.0;
     expectedBeats = -1.0;
     reserveAudioStorage();
+    pendingHostNotes.clear();
 }
 
 bool TalverenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

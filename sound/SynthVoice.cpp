@@ -262,6 +262,9 @@ void SynthVoice::noteOn (const SynthPreset& preset, int32_t midiNote, float note
     const bool wasActive = isActive();
     const bool continuing = legato && wasActive;
 
+    // A note number from outside the MIDI range would drive the oscillators
+    // far past what they can render.
+    midiNote = std::min (std::max (midiNote, 0), 127);
     note = midiNote;
     held = true;
     sampleRate = rate;
