@@ -104,6 +104,9 @@ TEST_F (ProcessorState, RoundTripIntoAFreshInstanceGivesTheSameLoop)
     for (auto* param : p().getParameters())
         EXPECT_EQ (fresh.getParameters()[param->getParameterIndex()]->getValue(), param->getValue())
             << param->getName (40);
+
+    const auto again = save (fresh);
+    EXPECT_EQ (xmlOf (again)->toString(), xmlOf (block)->toString());
 }
 
 TEST_F (ProcessorState, EverySaveCarriesExactlyOneGenChild)
