@@ -3,11 +3,8 @@
 
 #include "processor/TalverenProcessor.h"
 
-#include "processor/StateBlockGuard.h"
+#include "processor/SavedStateReader.h"
 
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -25,14 +22,6 @@ bool onMessageThread()
     return mm == nullptr || mm->isThisTheMessageThread();
 }
 
-namespace guard = tv::stateguard;
-
-// What a restore takes from a block: a progression has at most 32 chords,
-// and an override token is a few dozen bytes.
-constexpr std::size_t maxListEntries = 32;
-constexpr std::size_t maxTokenBytes = 64;
-constexpr std::size_t maxNumberBytes = 64;
-
 juce::String locksText (const std::vector<bool>& locks)
 {
     // Built in one go: appending to a juce::String copies it every time.
@@ -48,118 +37,6 @@ juce::String overridesText (const std::vector<juce::String>& overrides)
     for (const auto& token : overrides)
         pieces.add (token.isEmpty() ? juce::String ("-") : token);
     return pieces.joinIntoString ("|");
-}
-
-/** An attribute's text as bytes, when it is there, valid UTF-8 and at most
-    maxBytes long. The parser can make text that is not UTF-8 out of character
-    references, and JUCE's strings are unsafe on such text. */
-std::optional<std::string> attributeBytes (const juce::XmlElement& element, const juce::Identifier& name,
-                                           std::size_t maxBytes)
-{
-    if (! element.hasAttribute (name.toString()))
-        return std::nullopt;
-
-    const auto* raw = element.getStringAttribute (name).toRawUTF8();
-    const auto length = std::strlen (raw);
-
-    if (length > maxBytes || ! guard::isValidUtf8 (raw, length))
-        return std::nullopt;
-
-    return std::string (raw, length);
-}
-
-/** A number attribute that is there, reads as a number and is finite. */
-std::optional<double> finiteNumber (const juce::XmlElement& element, const juce::Identifier& name)
-{
-    const auto bytes = attributeBytes (element, name, maxNumberBytes);
-    if (! bytes)
-        return std::nullopt;
-
-    const auto value = juce::String::fromUTF8 (bytes->data(), (int) bytes->size()).getDoubleValue();
-    if (! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
-
-/** An integer attribute as JUCE reads one (leading spaces, a sign, digits;
-    a text that is no number reads as 0), limited to the int range. */
-int integerAttribute (const juce::XmlElement& element, const juce::Identifier& name, int missing)
-{
-    const auto bytes = attributeBytes (element, name, maxNumberBytes);
-    if (! bytes)
-        return missing;
-
-    std::size_t i = 0;
-    while (i < bytes->size() && juce::CharacterFunctions::isWhitespace ((*bytes)[i]))
-        ++i;
-
-    const bool negative = i < bytes->size() && (*bytes)[i] == '-';
-    if (i < bytes->size() && ((*bytes)[i] == '-' || (*bytes)[i] == '+'))
-        ++i;
-
-    long long value = 0;
-    for (; i < bytes->size() && (*bytes)[i] >= '0' && (*bytes)[i] <= '9'; ++i)
-        value = std::min (value * 10 + ((*bytes)[i] - '0'), (long long) std::numeric_limits<int>::max() + 1);
-
-    value = negative ? -value : value;
-    return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(), (long long) std::numeric_limits<int>::max(), value);
-}
-
-/** The generation state a block's "GEN" element carries, checked and
-    capped; what is missing or unusable takes the documented default. */
-struct SavedGen
-{
-    int seed = 1, melSeed = 1, rhythmSeed = 0, lockTonic = -1;
-    bool lockMinor = false;
-    std::vector<bool> locks;
-    std::optional<float> uiScale;
-    std::vector<juce::String> overrides;
-};
-
-SavedGen readGen (const juce::XmlElement& gen)
-{
-    SavedGen g;
-    g.seed = integerAttribute (gen, "seed", 1);
-    g.melSeed = integerAttribute (gen, "melSeed", 1);
-    g.rhythmSeed = integerAttribute (gen, "rhythmSeed", 0);
-
-    const int tonic = integerAttribute (gen, "lockTonic", -1);
-    g.lockTonic = (tonic >= 0 && tonic <= 11) ? tonic : -1;
-
-    if (const auto minor = attributeBytes (gen, "lockMinor", maxNumberBytes))
-        g.lockMinor = integerAttribute (gen, "lockMinor", 0) != 0
-                      || juce::String::fromUTF8 (minor->data(), (int) minor->size()).trim().equalsIgnoreCase ("true");
-
-    // One entry per character, as many as a progression has chords.
-    if (const auto locks = attributeBytes (gen, "locks", guard::maxTextBytes))
-    {
-        const auto kept = guard::firstChars (*locks, maxListEntries);
-        for (std::size_t i = 0; i < kept.size(); ++i)
-        {
-            if ((static_cast<unsigned char> (kept[i]) & 0xc0) != 0x80) // one entry per character, not per byte
-                g.locks.push_back (kept[i] == '1');
-        }
-    }
-
-    if (const auto scale = finiteNumber (gen, "uiScale"))
-        g.uiScale = juce::jlimit (0.5f, 1.25f, (float) *scale);
-
-    // A split at every "|" that keeps empty pieces (and gives none for an
-    // empty text), so every slot stays at its index; a token too long for
-    // any chord is dropped, its slot left without an override.
-    if (const auto overrides = attributeBytes (gen, "overrides", guard::maxTextBytes))
-    {
-        for (const auto piece : guard::splitKeepingEmpty (*overrides, '|', maxListEntries))
-        {
-            if (piece == "-" || piece.size() > maxTokenBytes)
-                g.overrides.emplace_back();
-            else
-                g.overrides.push_back (juce::String::fromUTF8 (piece.data(), (int) piece.size()));
-        }
-    }
-
-    return g;
 }
 
 juce::ValueTree makeGenTree (const TalverenProcessor& p)
@@ -192,49 +69,43 @@ void writeBlock (TalverenProcessor& p, juce::ValueTree gen, juce::MemoryBlock& d
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-/** The parameter tree a block restores: for every parameter of the
-    processor one "PARAM" with its value from the block's first "PARAM" of
-    that id (finite, within range, snapped as the parameter snaps) or its
-    default. Nothing else of the block comes along: a second "PARAM" with the
-    same id, another element carrying an "id", or a repeated attribute could
-    otherwise bind a parameter to a value that was never checked. */
-juce::ValueTree cleanParameterTree (TalverenProcessor& p, const juce::XmlElement& xml)
+/** What a restore needs of each parameter, in the order the parameter tree
+    keeps its children, so that a restored block saves back byte for byte. */
+std::vector<tv::SavedParameterSpec> parameterSpecs (TalverenProcessor& p)
 {
-    static const juce::Identifier paramType ("PARAM"), idProp ("id"), valueProp ("value");
-    juce::ValueTree tree (p.parameters.state.getType());
+    std::vector<tv::SavedParameterSpec> specs;
 
-    // In the order the parameter tree keeps its children, so that a restored
-    // block saves back byte for byte.
-    for (const auto& current : p.parameters.state)
+    for (const auto& child : p.parameters.state)
     {
-        auto* ranged = current.hasType (paramType) ? p.parameters.getParameter (current[idProp].toString()) : nullptr;
+        auto* ranged = child.hasType ("PARAM") ? p.parameters.getParameter (child["id"].toString()) : nullptr;
         if (ranged == nullptr)
             continue;
 
-        auto value = ranged->convertFrom0to1 (ranged->getDefaultValue());
+        // The value the parameter holds for it: clamped and snapped.
+        specs.push_back ({ ranged->paramID, ranged->convertFrom0to1 (ranged->getDefaultValue()),
+                           [ranged] (float v) { return ranged->convertFrom0to1 (ranged->convertTo0to1 (v)); } });
+    }
 
-        for (auto* child : xml.getChildWithTagNameIterator (paramType.toString()))
-        {
-            const auto id = attributeBytes (*child, idProp, maxTokenBytes);
-            if (! id || juce::String::fromUTF8 (id->data(), (int) id->size()) != ranged->paramID)
-                continue;
+    return specs;
+}
 
-            if (const auto stored = finiteNumber (*child, valueProp))
-                value = ranged->convertFrom0to1 (ranged->convertTo0to1 ((float) *stored));
+/** A tree holding one "PARAM" per parameter and nothing else. */
+juce::ValueTree parameterTree (TalverenProcessor& p, const tv::SavedState& saved)
+{
+    juce::ValueTree tree (p.parameters.state.getType());
 
-            break;
-        }
-
-        juce::ValueTree child (paramType);
-        child.setProperty (idProp, ranged->paramID, nullptr);
-        child.setProperty (valueProp, value, nullptr);
+    for (const auto& [id, value] : saved.parameters)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
         tree.appendChild (child, nullptr);
     }
 
     return tree;
 }
 
-void applyGen (TalverenProcessor& p, const SavedGen& g)
+void applyGen (TalverenProcessor& p, const tv::SavedGen& g)
 {
     p.seed = g.seed;
     p.melSeed = g.melSeed;
@@ -247,33 +118,24 @@ void applyGen (TalverenProcessor& p, const SavedGen& g)
     p.overrides = g.overrides;
 }
 
-/** The XML of a whole block that passed the checks before parsing, or nothing. */
-std::unique_ptr<juce::XmlElement> wholeBlockXml (const void* data, int sizeInBytes)
+std::optional<tv::SavedState> readBlock (TalverenProcessor& p, const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 0)
-        return {};
+        return std::nullopt;
 
-    const auto text = guard::xmlTextOf (data, (std::size_t) sizeInBytes);
-    if (! text || guard::checkXmlText (*text) != guard::Verdict::accepted)
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text->data(), (int) text->size()));
+    return tv::readSavedState (data, (std::size_t) sizeInBytes, parameterSpecs (p));
 }
 
 void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
 {
-    auto xml = wholeBlockXml (data, sizeInBytes);
-    if (xml == nullptr)
+    const auto saved = readBlock (p, data, sizeInBytes);
+    if (! saved)
         return;
-
-    const auto tree = cleanParameterTree (p, *xml);
-    const auto* genElement = xml->getChildByName ("GEN");
-    const auto gen = genElement != nullptr ? std::optional<SavedGen> (readGen (*genElement)) : std::nullopt;
 
     p.skipMoodReseed = true;
     p.moodChanged = false;
 
-    p.parameters.replaceState (tree);
+    p.parameters.replaceState (parameterTree (p, *saved));
 
     // Length, flow and key changes are applied now, so that the locks,
     // tokens and locked tonic restored below are not cleared after them.
@@ -286,17 +148,18 @@ void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
     p.lastAppliedPreset = (int) p.rawParam (tv::ParamIds::preset);
     p.pendingPreset = -1;
 
-    if (gen)
-        applyGen (p, *gen);
+    if (saved->gen)
+        applyGen (p, *saved->gen);
 
     p.history.clear();
     p.regenerate();  // also publishes the restored state for other threads
     p.rescaleOpenEditor();
 }
 
+/** Whether a block would restore; reads nothing of the processor, so any thread. */
 bool readsAsState (const void* data, int sizeInBytes)
 {
-    return wholeBlockXml (data, sizeInBytes) != nullptr;
+    return sizeInBytes > 0 && tv::readSavedState (data, (std::size_t) sizeInBytes, {}).has_value();
 }
 } // namespace
 
