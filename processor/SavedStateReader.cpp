@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace tv
 {
@@ -15,33 +16,44 @@ namespace guard = stateguard;
 
 constexpr std::size_t maxNumberBytes = 64;
 
-/** An attribute's text as bytes, when it is there, valid UTF-8 and at most
-    maxBytes long. The parser can make text that is not UTF-8 out of character
-    references, and JUCE's strings are unsafe on such text. */
-std::optional<std::string> attributeBytes (const juce::XmlElement& element, const juce::Identifier& name,
-                                           std::size_t maxBytes)
+/** An attribute's text as the bytes the parsed string holds (no copy), or
+    nothing when the attribute is missing. The bytes may not be UTF-8: the
+    parser makes such text out of character references like "&#xD800;", and
+    JUCE's strings are unsafe on it, so every piece taken is checked first. */
+std::optional<std::string_view> attributeText (const juce::XmlElement& element, const juce::Identifier& name)
 {
     if (! element.hasAttribute (name.toString()))
         return std::nullopt;
 
     const juce::String& value = element.getStringAttribute (name);
     const auto* raw = value.toRawUTF8();
-    const auto length = std::strlen (raw);
+    return std::string_view (raw, std::strlen (raw));
+}
 
-    if (length > maxBytes || ! guard::isValidUtf8 (raw, length))
+/** The piece as a juce::String when it is valid UTF-8 and at most maxBytes long. */
+std::optional<juce::String> checkedString (std::string_view piece, std::size_t maxBytes)
+{
+    if (piece.size() > maxBytes || ! guard::isValidUtf8 (piece.data(), piece.size()))
         return std::nullopt;
 
-    return std::string (raw, length);
+    return juce::String::fromUTF8 (piece.data(), (int) piece.size());
+}
+
+/** A short attribute (a number, an id) as a checked string. */
+std::optional<juce::String> shortAttribute (const juce::XmlElement& element, const juce::Identifier& name, std::size_t maxBytes)
+{
+    const auto text = attributeText (element, name);
+    return text ? checkedString (*text, maxBytes) : std::nullopt;
 }
 
 /** A number attribute that is there, reads as a number and is finite. */
 std::optional<double> finiteNumber (const juce::XmlElement& element, const juce::Identifier& name)
 {
-    const auto bytes = attributeBytes (element, name, maxNumberBytes);
-    if (! bytes)
+    const auto text = shortAttribute (element, name, maxNumberBytes);
+    if (! text)
         return std::nullopt;
 
-    const auto value = juce::String::fromUTF8 (bytes->data(), (int) bytes->size()).getDoubleValue();
+    const auto value = text->getDoubleValue();
     if (! std::isfinite (value))
         return std::nullopt;
 
@@ -52,26 +64,25 @@ std::optional<double> finiteNumber (const juce::XmlElement& element, const juce:
     a text that is no number reads as 0), limited to the int range. */
 int integerAttribute (const juce::XmlElement& element, const juce::Identifier& name, int missing)
 {
-    const auto bytes = attributeBytes (element, name, maxNumberBytes);
-    if (! bytes)
+    const auto text = shortAttribute (element, name, maxNumberBytes);
+    if (! text)
         return missing;
 
-    std::size_t i = 0;
-    while (i < bytes->size() && juce::CharacterFunctions::isWhitespace ((*bytes)[i]))
-        ++i;
+    auto c = text->getCharPointer();
+    while (c.isWhitespace())
+        ++c;
 
-    const bool negative = i < bytes->size() && (*bytes)[i] == '-';
-    if (i < bytes->size() && ((*bytes)[i] == '-' || (*bytes)[i] == '+'))
-        ++i;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+')
+        ++c;
 
     long long value = 0;
-    for (; i < bytes->size() && (*bytes)[i] >= '0' && (*bytes)[i] <= '9'; ++i)
-        value = std::min (value * 10 + ((*bytes)[i] - '0'), (long long) std::numeric_limits<int>::max() + 1);
+    for (; *c >= '0' && *c <= '9'; ++c)
+        value = std::min (value * 10 + (*c - '0'), (long long) std::numeric_limits<int>::max() + 1);
 
     value = negative ? -value : value;
     return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(), (long long) std::numeric_limits<int>::max(), value);
 }
-
 } // namespace
 
 SavedGen readSavedGen (const juce::XmlElement& gen)
@@ -84,19 +95,17 @@ SavedGen readSavedGen (const juce::XmlElement& gen)
     const int tonic = integerAttribute (gen, "lockTonic", -1);
     g.lockTonic = (tonic >= 0 && tonic <= 11) ? tonic : -1;
 
-    if (const auto minor = attributeBytes (gen, "lockMinor", maxNumberBytes))
-        g.lockMinor = integerAttribute (gen, "lockMinor", 0) != 0
-                      || juce::String::fromUTF8 (minor->data(), (int) minor->size()).trim().equalsIgnoreCase ("true");
+    if (const auto minor = shortAttribute (gen, "lockMinor", maxNumberBytes))
+        g.lockMinor = integerAttribute (gen, "lockMinor", 0) != 0 || minor->trim().equalsIgnoreCase ("true");
 
-    // One entry per character, as many as a progression has chords.
-    if (const auto locks = attributeBytes (gen, "locks", guard::maxTextBytes))
+    // One entry per character, as many as a progression has chords; only
+    // that much of the text is looked at.
+    if (const auto locks = attributeText (gen, "locks"))
     {
         const auto kept = guard::firstChars (*locks, maxSavedListEntries);
-        for (std::size_t i = 0; i < kept.size(); ++i)
-        {
-            if ((static_cast<unsigned char> (kept[i]) & 0xc0) != 0x80) // one entry per character, not per byte
-                g.locks.push_back (kept[i] == '1');
-        }
+        if (const auto checked = checkedString (kept, kept.size()))
+            for (const auto c : *checked)
+                g.locks.push_back (c == '1');
     }
 
     if (const auto scale = finiteNumber (gen, "uiScale"))
@@ -104,15 +113,13 @@ SavedGen readSavedGen (const juce::XmlElement& gen)
 
     // A split at every "|" that keeps empty pieces (and gives none for an
     // empty text), so every slot stays at its index; a token too long for
-    // any chord is dropped, its slot left without an override.
-    if (const auto overrides = attributeBytes (gen, "overrides", guard::maxTextBytes))
+    // any chord, or not UTF-8, is dropped, its slot left without an override.
+    if (const auto overrides = attributeText (gen, "overrides"))
     {
         for (const auto piece : guard::splitKeepingEmpty (*overrides, '|', maxSavedListEntries))
         {
-            if (piece == "-" || piece.size() > maxSavedTokenBytes)
-                g.overrides.emplace_back();
-            else
-                g.overrides.push_back (juce::String::fromUTF8 (piece.data(), (int) piece.size()));
+            const auto token = piece == "-" ? std::nullopt : checkedString (piece, maxSavedTokenBytes);
+            g.overrides.push_back (token.value_or (juce::String()));
         }
     }
 
@@ -140,8 +147,8 @@ std::optional<SavedState> readSavedState (const void* data, std::size_t size, co
 
         for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         {
-            const auto id = attributeBytes (*child, idAttribute, maxSavedTokenBytes);
-            if (! id || juce::String::fromUTF8 (id->data(), (int) id->size()) != spec.id)
+            const auto id = shortAttribute (*child, idAttribute, maxSavedTokenBytes);
+            if (! id || *id != spec.id)
                 continue;
 
             if (const auto stored = finiteNumber (*child, valueAttribute))

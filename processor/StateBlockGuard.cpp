@@ -39,11 +39,12 @@ bool isNameChar (char c) noexcept
 
 /** Reads a start tag whose name begins at i, in the plain form JUCE's writer
     uses (name, then name="value" or name='value' attributes, then ">" or
-    "/>"), counting "&" references into references. Returns the position
+    "/>"), counting "&" references into references and noting a value above
+    maxValueBytes. Returns the position
     after the tag, or npos when the tag is anything else: quotes anywhere but
     around a value, or "<" inside one, are where JUCE's lenient parser and
     this reading could disagree about where the tag ends. */
-std::size_t readStartTag (std::string_view text, std::size_t i, bool& selfClosing, int& references) noexcept
+std::size_t readStartTag (std::string_view text, std::size_t i, bool& selfClosing, int& references, bool& valueTooLong) noexcept
 {
     const auto n = text.size();
 
@@ -90,6 +91,7 @@ std::size_t readStartTag (std::string_view text, std::size_t i, bool& selfClosin
             return std::string_view::npos;
 
         const auto quote = text[i++];
+        const auto valueStart = i;
 
         for (;; ++i)
         {
@@ -99,6 +101,12 @@ std::size_t readStartTag (std::string_view text, std::size_t i, bool& selfClosin
                 break;
             if (text[i] == '&')
                 ++references;
+        }
+
+        if (i - valueStart > maxValueBytes)
+        {
+            valueTooLong = true;
+            return std::string_view::npos;
         }
         ++i;
     }
@@ -181,8 +189,8 @@ Verdict checkXmlText (std::string_view text) noexcept
         return Verdict::notUtf8;
 
     int depth = 0, references = 0;
-    bool inBody = false;
-    std::size_t i = 0;
+    bool inBody = false, valueTooLong = false;
+    std::size_t i = 0, textRun = 0;
 
     while (i < text.size())
     {
@@ -191,15 +199,24 @@ Verdict checkXmlText (std::string_view text) noexcept
         if (c != '<')
         {
             references += c == '&' ? 1 : 0;
+            if (++textRun > maxValueBytes)
+                return Verdict::valueTooLong;
             ++i;
+            continue;
         }
-        else if (startsWith (text, i, "<!--"))
+
+        textRun = 0;
+
+        if (startsWith (text, i, "<!--"))
         {
             i = skipPast (text, i + 4, "-->");
         }
         else if (startsWith (text, i, "<![CDATA["))
         {
+            const auto start = i;
             i = inBody ? skipPast (text, i + 9, "]]>") : std::string_view::npos;
+            if (i != std::string_view::npos && i - start > maxValueBytes)
+                return Verdict::valueTooLong;
         }
         else if (startsWith (text, i, "<!"))
         {
@@ -220,8 +237,11 @@ Verdict checkXmlText (std::string_view text) noexcept
         else if (i + 1 < text.size() && isNameStart (text[i + 1]))
         {
             bool selfClosing = false;
-            i = readStartTag (text, i + 1, selfClosing, references);
+            i = readStartTag (text, i + 1, selfClosing, references, valueTooLong);
             inBody = true;
+
+            if (valueTooLong)
+                return Verdict::valueTooLong;
 
             if (! selfClosing && ++depth > maxDepth)
                 return Verdict::tooDeep;

@@ -19,6 +19,11 @@ namespace tv::stateguard
 /** Largest XML text accepted (a saved state is a few kilobytes). */
 inline constexpr std::size_t maxTextBytes = 1 << 20;
 
+/** Longest attribute value or run of text accepted. A saved state's longest
+    value, its override tokens, is a few kilobytes; each long value costs the
+    parser its own copies, and a restore must stay quick. */
+inline constexpr std::size_t maxValueBytes = 256 * 1024;
+
 /** Deepest element nesting accepted (a saved state nests two deep). */
 inline constexpr int maxDepth = 8;
 
@@ -32,6 +37,7 @@ enum class Verdict
 {
     accepted,
     tooLarge,          ///< above maxTextBytes
+    valueTooLong,      ///< an attribute value or a run of text above maxValueBytes
     notUtf8,           ///< not well-formed UTF-8, or holds a NUL
     tooDeep,           ///< elements nested deeper than maxDepth
     instructionInBody, ///< a processing instruction after the first element began

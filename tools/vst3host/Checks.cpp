@@ -1,6 +1,9 @@
 #include "Checks.h"
+#include "CheckLine.h"
 #include "ExpectedLoop.h"
+#include "DamagedStateChecks.h"
 #include "HostSession.h"
+#include "HostileHostChecks.h"
 #include "StateChecks.h"
 
 #include "processor/ParamIds.h"
@@ -15,11 +18,7 @@ namespace
 class Report
 {
 public:
-    void check (bool ok, const juce::String& what)
-    {
-        std::printf ("%s %s\n", ok ? "ok  " : "FAIL", what.toRawUTF8());
-        failures += ok ? 0 : 1;
-    }
+    void check (bool ok, const juce::String& what) { failures += checkLine (ok, what); }
 
     int failures = 0;
 };
@@ -269,6 +268,8 @@ int runChecks (const juce::File& bundle)
     checkPlayback (session, r);
     checkBlockSizesAndRates (session, r);
     r.failures += runStateChecks (bundle);
+    r.failures += runDamagedStateChecks (bundle);
+    r.failures += runHostileHostChecks (bundle);
 
     std::printf ("%d failure(s)\n", r.failures);
     return r.failures;
