@@ -156,34 +156,6 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     midi.addEvents (hostEvents, 0, -1, 0);
 }
 
-void TalverenProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const int n = buffer.getNumSamples();
-    midi.clear();
-    pendingHostNotes.clear();
-
-    if (n <= 0)
-        return;
-
-    const auto target = outputFor (buffer, n);
-    for (int c = 0; c < target.numChannels; ++c)
-        juce::FloatVectorOperations::clear (target.channels[c], target.writable);
-
-    if (target.spilled)
-        buffer.setDataToReferTo (oversizeOutput.getArrayOfWritePointers(), target.numChannels, n);
-
-    for (const auto note : soundingNotes)
-        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-
-    soundingNotes.clear();
-
-    // The host's note-offs are dropped while bypassed, so nothing may keep
-    // sounding on the synth when the bypass is lifted; the loop then picks up
-    // as after a jump, with the chord under the position.
-    synth.allNotesOff (true);
-    expectedBeats = -1.0;
-}
-
 //==============================================================================
 PlaybackBlock::PlaybackBlock (TalverenProcessor& processorIn, int numSamplesIn, bool playGeneratedIn,
                               double loopBeatsPerSampleIn, double auditionBeatsPerSampleIn) noexcept

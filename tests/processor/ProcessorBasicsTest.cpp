@@ -116,6 +116,7 @@ TEST_F (Processor, StartsWithOneRegenerationAndFreshSeeds)
     EXPECT_EQ (p().getName(), "TALVEREN");
     EXPECT_EQ (p().getTailLengthSeconds(), 3.0);
     EXPECT_EQ (p().getNumPrograms(), 1);
+    EXPECT_EQ (p().getProgramName (0), "TALVEREN") << "an unnamed program fails VST3 conformance checks";
     EXPECT_TRUE (p().acceptsMidi() && p().producesMidi() && p().hasEditor());
     EXPECT_EQ (p().getBusCount (false), 1);
     EXPECT_EQ (p().getBusCount (true), 0);
