@@ -244,8 +244,27 @@ std::optional<ChordSpec> parseOverrideToken (const juce::String& token)
     if (! token.startsWithChar ('#'))
         return std::nullopt;
 
+    // Split at every ":" byte by byte: a saved token can hold any bytes, and
+    // JUCE's tokeniser steps over a stray non-ASCII byte into the next piece
+    // (building a string of negative length). ":" is ASCII, so it never sits
+    // inside a multi-byte character.
     juce::StringArray parts;
-    parts.addTokens (token.substring (1), ":", "");
+    {
+        const auto* text = token.toRawUTF8() + 1;
+        const auto* pieceStart = text;
+
+        for (const auto* c = text;; ++c)
+        {
+            if (*c == ':' || *c == 0)
+            {
+                parts.add (juce::String::fromUTF8 (pieceStart, (int) (c - pieceStart)));
+                pieceStart = c + 1;
+            }
+
+            if (*c == 0)
+                break;
+        }
+    }
 
     if (parts.size() < 5)
         return std::nullopt;

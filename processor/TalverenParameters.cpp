@@ -2,6 +2,8 @@
 
 #include "processor/TalverenProcessor.h"
 
+#include "processor/GuardedParameters.h"
+
 #include "engine/ChordTokens.h"
 #include "engine/MoodTable.h"
 #include "sound/SynthPreset.h"
@@ -14,17 +16,17 @@ juce::ParameterID pid (const char* id) { return { id, 1 }; }
 
 void addChoice (Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (pid (id), name, choices, defaultIndex));
+    layout.add (std::make_unique<tv::GuardedChoiceParameter> (pid (id), name, choices, defaultIndex));
 }
 
 void addFloat (Layout& layout, const char* id, const char* name, float low, float high, float defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (pid (id), name, juce::NormalisableRange<float> (low, high), defaultValue));
+    layout.add (std::make_unique<tv::GuardedFloatParameter> (pid (id), name, juce::NormalisableRange<float> (low, high), defaultValue));
 }
 
 void addBool (Layout& layout, const char* id, const char* name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (pid (id), name, defaultValue));
+    layout.add (std::make_unique<tv::OnOffParameter> (pid (id), name, defaultValue));
 }
 
 /** "MELANCHOLIC" -> "Melancholic". */

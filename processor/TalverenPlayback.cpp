@@ -50,23 +50,27 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int n = buffer.getNumSamples();
 
     // JUCE's VST3 wrapper passes empty blocks (parameter flushes): they play
-    // nothing, change nothing and send nothing.
+    // nothing and send nothing, but the host's notes in them sound at the
+    // start of the next block, so no note is lost and none hangs.
     if (n <= 0)
     {
+        keepHostNotes (midi);
         midi.clear();
         return;
     }
 
     const double sr = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
 
-    if (scratchBuffer.getNumChannels() < 2 || scratchBuffer.getNumSamples() < n)
+    // Sized by prepareToPlay; only a host that never prepares gets it here.
+    // Longer blocks are rendered through it in pieces.
+    if (scratchBuffer.getNumChannels() < 2 || scratchBuffer.getNumSamples() == 0)
         scratchBuffer.setSize (2, n, false, false, true);
 
     // Preset switch: the sound follows "preset" here, its effect defaults
     // follow on the message thread.
     {
         const auto& table = tv::presetTable();
-        const int p = juce::jlimit (0, (int) table.size() - 1, (int) raw.preset->load());
+        const int p = juce::jlimit (0, (int) table.size() - 1, (int) raw.preset.read());
 
         if (p != synth.currentPreset)
         {
@@ -94,10 +98,12 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     synthEvents.clear();
     hostEvents.clear();
+    addHostMidi (pendingHostNotes, playing);
+    pendingHostNotes.clear();
     addHostMidi (midi, playing);
 
     const bool preview = previewPlaying.load();
-    const bool playGenerated = preview || ((int) raw.live->load() != 0 && playing && ! hostNotesSeen);
+    const bool playGenerated = preview || ((int) raw.live.read() != 0 && playing && ! hostNotesSeen);
     bool freeRunAdvanced = false;
 
     if (playbackLock.tryEnter())
@@ -139,35 +145,15 @@ void TalverenProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         }
     }
 
-    renderWithEvents (n, base, beatsPerSample, tempo);
+    const auto target = outputFor (buffer, n);
+    renderWithEvents (n, base, beatsPerSample, tempo, target);
 
-    buffer.clear();
-    for (int c = 0; c < juce::jmin (buffer.getNumChannels(), 2); ++c)
-        buffer.copyFrom (c, 0, scratchBuffer, c, 0, n);
+    if (target.spilled)
+        buffer.setDataToReferTo (oversizeOutput.getArrayOfWritePointers(), target.numChannels, n);
 
     // The loop's notes go out; the host's input never does.
     midi.clear();
     midi.addEvents (hostEvents, 0, -1, 0);
-}
-
-void TalverenProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    buffer.clear();
-    midi.clear();
-
-    if (buffer.getNumSamples() <= 0)
-        return;
-
-    for (const auto note : soundingNotes)
-        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-
-    soundingNotes.clear();
-
-    // The host's note-offs are dropped while bypassed, so nothing may keep
-    // sounding on the synth when the bypass is lifted; the loop then picks up
-    // as after a jump, with the chord under the position.
-    synth.allNotesOff (true);
-    expectedBeats = -1.0;
 }
 
 //==============================================================================

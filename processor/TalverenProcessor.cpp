@@ -20,16 +20,16 @@ TalverenProcessor::TalverenProcessor()
       parameters (*this, nullptr, "TALVEREN", createParameterLayout()),
       updater (tv::UpdateChannel::manifestUrl(), TV_VERSION_STRING, tv::UpdateChannel::publicKey())
 {
-    raw.live = parameters.getRawParameterValue (tv::ParamIds::live);
-    raw.preset = parameters.getRawParameterValue (tv::ParamIds::preset);
-    raw.tone = parameters.getRawParameterValue (tv::ParamIds::tone);
-    raw.detune = parameters.getRawParameterValue (tv::ParamIds::detune);
-    raw.ott = parameters.getRawParameterValue (tv::ParamIds::ott);
-    raw.pump = parameters.getRawParameterValue (tv::ParamIds::pump);
-    raw.reverb = parameters.getRawParameterValue (tv::ParamIds::reverb);
-    raw.delay = parameters.getRawParameterValue (tv::ParamIds::delay);
-    raw.glue = parameters.getRawParameterValue (tv::ParamIds::glue);
-    raw.volume = parameters.getRawParameterValue (tv::ParamIds::volume);
+    raw.live = bindRaw (tv::ParamIds::live);
+    raw.preset = bindRaw (tv::ParamIds::preset);
+    raw.tone = bindRaw (tv::ParamIds::tone);
+    raw.detune = bindRaw (tv::ParamIds::detune);
+    raw.ott = bindRaw (tv::ParamIds::ott);
+    raw.pump = bindRaw (tv::ParamIds::pump);
+    raw.reverb = bindRaw (tv::ParamIds::reverb);
+    raw.delay = bindRaw (tv::ParamIds::delay);
+    raw.glue = bindRaw (tv::ParamIds::glue);
+    raw.volume = bindRaw (tv::ParamIds::volume);
 
     reserveAudioStorage();
 
@@ -60,6 +60,7 @@ void TalverenProcessor::reserveAudioStorage()
     auditionNotes.reserve (maxSoundingNotes);
     synthEvents.ensureSize (midiBufferBytes);
     hostEvents.ensureSize (midiBufferBytes);
+    pendingHostNotes.ensureSize (midiBufferBytes);
 }
 
 void TalverenProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -70,6 +71,15 @@ void TalverenProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     if (scratchBuffer.getNumChannels() != 2 || scratchBuffer.getNumSamples() != 2 * n)
         scratchBuffer.setSize (2, 2 * n, false, false, false);
 
+    // Only JUCE's VST3 wrapper hands over channels as long as the prepared
+    // size whatever the block; in-process hosts pass buffers of the block's length.
+    if (wrapperType == wrapperType_VST3)
+    {
+        const auto spill = juce::jmax (oversizeOutputSamples, 2 * n);
+        if (oversizeOutput.getNumChannels() != 2 || oversizeOutput.getNumSamples() != spill)
+            oversizeOutput.setSize (2, spill, false, false, false);
+    }
+
     // Preparing silences every voice. The loop notes that were sounding keep
     // their entries: their note-offs still have to reach the host's MIDI
     // track, and the next block sends them (it counts as a jump). Audition
@@ -78,6 +88,7 @@ void TalverenProcessor::prepareToPlay (double sampleRate, int maximumExpectedSam
     auditionBeats = -1.0;
     expectedBeats = -1.0;
     reserveAudioStorage();
+    pendingHostNotes.clear();
 }
 
 bool TalverenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -87,14 +98,24 @@ bool TalverenProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     return mainOutput == juce::AudioChannelSet::stereo();
 }
 
-float TalverenProcessor::rawParam (const char* id) const
+TalverenProcessor::RawParam TalverenProcessor::bindRaw (const char* id) const
 {
     jassert (tv::ParamIds::isKnown (id));
+    RawParam bound;
 
-    if (auto* value = parameters.getRawParameterValue (id))
-        return value->load();
+    if (auto* param = parameters.getParameter (id))
+    {
+        bound.value = parameters.getRawParameterValue (id);
+        bound.defaultValue = param->convertFrom0to1 (param->getDefaultValue());
+    }
 
-    return 0.0f;
+    return bound;
+}
+
+float TalverenProcessor::rawParam (const char* id) const
+{
+    const auto bound = bindRaw (id);
+    return bound.value != nullptr ? bound.read() : 0.0f;
 }
 
 void TalverenProcessor::setParameterGesture (const juce::String& id, float plainValue)

@@ -67,8 +67,10 @@ public:
     void releaseResources() override {}
 
     /** The audio callback: loop scheduling, auditions, host notes, voice
-        allocation, rendering and the loop's MIDI output. Audio thread;
-        allocates nothing and never waits. */
+        allocation, rendering and the loop's MIDI output. A block longer than
+        prepared is scheduled as one and rendered in pieces; a block without
+        samples keeps the host's notes for the next block. Audio thread;
+        allocates nothing (once prepared) and never waits. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -95,7 +97,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The one program carries the plug-in's name: a VST3 host lists it in
+        its program list, and an unnamed program fails conformance checks. */
+    const juce::String getProgramName (int) override { return getName(); }
     void changeProgramName (int, const juce::String&) override {}
 
     /** Saved state: the parameter tree plus a "GEN" child. Message thread. */
@@ -126,7 +130,8 @@ public:
         does not hold is skipped. Message thread. */
     void setParameterGesture (const juce::String& id, float plainValue);
 
-    /** A parameter's current plain value (0 for an unknown id). Any thread. */
+    /** A parameter's current plain value (0 for an unknown id); a value that
+        is not finite reads as the parameter's default. Any thread. */
     float rawParam (const char* id) const;
 
     /** The output gain handed to the synthesizer for a "volume" value 0..1:
@@ -306,23 +311,41 @@ private:
     friend class PlaybackBlock;
 
     /** Per-block event lists, kept as members with reserved storage so that
-        the audio callback never allocates. */
-    juce::MidiBuffer synthEvents, hostEvents;
+        the audio callback never allocates; pendingHostNotes holds the host's
+        notes from a block without samples until the next block. */
+    juce::MidiBuffer synthEvents, hostEvents, pendingHostNotes;
+
+    /** The sound of a VST3 block longer than the host prepared for, which the
+        host's buffer cannot hold; sized in prepareToPlay, VST3 build only. */
+    juce::AudioBuffer<float> oversizeOutput;
+
+    /** Blocks up to this many samples still get their whole sound in the VST3
+        build when the host passes more than it prepared for. */
+    static constexpr int oversizeOutputSamples = 65536;
+
+    /** One parameter's plain value as the audio thread reads it: a value
+        that is not finite reads as the parameter's default, so none ever
+        reaches the synthesizer. */
+    struct RawParam
+    {
+        std::atomic<float>* value = nullptr;
+        float defaultValue = 0.0f;
+
+        float read() const noexcept
+        {
+            const auto v = value->load();
+            return std::isfinite (v) ? v : defaultValue;
+        }
+    };
 
     /** The values processBlock reads, looked up once. */
     struct RawParams
     {
-        std::atomic<float>* live = nullptr;
-        std::atomic<float>* preset = nullptr;
-        std::atomic<float>* tone = nullptr;
-        std::atomic<float>* detune = nullptr;
-        std::atomic<float>* ott = nullptr;
-        std::atomic<float>* pump = nullptr;
-        std::atomic<float>* reverb = nullptr;
-        std::atomic<float>* delay = nullptr;
-        std::atomic<float>* glue = nullptr;
-        std::atomic<float>* volume = nullptr;
+        RawParam live, preset, tone, detune, ott, pump, reverb, delay, glue, volume;
     } raw;
+
+    /** The raw value and plain default of a parameter of the tree. */
+    RawParam bindRaw (const char* id) const;
 
     /** Capacity every audio-thread list and event buffer is reserved to. */
     void reserveAudioStorage();
@@ -336,9 +359,33 @@ private:
         polyphonic with retrigger and stealing. velocity 0..1. */
     void startNote (int note, float velocity) noexcept;
     void stopNote (int note) noexcept;
-    /** Renders numSamples into scratchBuffer, playing synthEvents in order at
-        their sample positions. basePpq is the beat at sample 0. */
-    void renderWithEvents (int numSamples, double basePpq, double beatsPerSample, double tempo) noexcept;
+    /** Where a block's sound goes: channel pointers holding at least
+        `writable` samples each. */
+    struct OutputTarget
+    {
+        float* const* channels = nullptr;
+        int numChannels = 0;
+        int writable = 0;
+        bool spilled = false; ///< the sound goes to oversizeOutput
+    };
+
+    /** The output for a block of numSamples in buffer. Normally the buffer
+        itself; a VST3 block longer than the host prepared for goes to
+        oversizeOutput instead (or, when even that is too short, only the
+        prepared length of the buffer is written), because JUCE's VST3
+        wrapper hands over channels only as long as the prepared size. */
+    OutputTarget outputFor (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    /** Renders numSamples through scratchBuffer in pieces as long as it,
+        playing synthEvents in order at their sample positions, and copies
+        each piece into target (silence in channels beyond the second).
+        basePpq is the beat at sample 0. */
+    void renderWithEvents (int numSamples, double basePpq, double beatsPerSample, double tempo,
+                           const OutputTarget& target) noexcept;
+
+    /** Keeps the host's note events of a block without samples for sample 0
+        of the next block. */
+    void keepHostNotes (const juce::MidiBuffer& hostMidi) noexcept;
 
     /** Applies a block that setStateInformation received on another thread. Message thread. */
     void restoreStateBlock (const juce::MemoryBlock& block);

@@ -3,7 +3,10 @@
 
 #include "processor/TalverenProcessor.h"
 
-#include <cmath>
+#include "processor/SavedStateReader.h"
+
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -21,10 +24,11 @@ bool onMessageThread()
 
 juce::String locksText (const std::vector<bool>& locks)
 {
-    juce::String text;
+    // Built in one go: appending to a juce::String copies it every time.
+    std::string text;
     for (bool locked : locks)
-        text << (locked ? "1" : "0");
-    return text;
+        text += locked ? '1' : '0';
+    return juce::String (text);
 }
 
 juce::String overridesText (const std::vector<juce::String>& overrides)
@@ -33,25 +37,6 @@ juce::String overridesText (const std::vector<juce::String>& overrides)
     for (const auto& token : overrides)
         pieces.add (token.isEmpty() ? juce::String ("-") : token);
     return pieces.joinIntoString ("|");
-}
-
-std::vector<juce::String> overridesFromText (const juce::String& text)
-{
-    // A split at every "|" that keeps empty pieces (and gives none for an
-    // empty text), so every slot stays at its index.
-    std::vector<juce::String> result;
-    for (const auto& piece : juce::StringArray::fromTokens (text, "|", ""))
-        result.push_back (piece == "-" ? juce::String() : piece);
-    return result;
-}
-
-/** A number attribute that is present, reads as a number and is finite. */
-bool finiteAttribute (const juce::ValueTree& tree, const juce::Identifier& name, double& value)
-{
-    if (! tree.hasProperty (name))
-        return false;
-    value = (double) tree.getProperty (name);
-    return std::isfinite (value);
 }
 
 juce::ValueTree makeGenTree (const TalverenProcessor& p)
@@ -84,92 +69,73 @@ void writeBlock (TalverenProcessor& p, juce::ValueTree gen, juce::MemoryBlock& d
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-/** Gives every parameter that the block leaves out (or carries without a
-    usable number) a "PARAM" child with its default, because replaceState
-    would otherwise keep the current value. */
-void addMissingDefaults (TalverenProcessor& p, juce::ValueTree& tree)
+/** What a restore needs of each parameter, in the order the parameter tree
+    keeps its children, so that a restored block saves back byte for byte. */
+std::vector<tv::SavedParameterSpec> parameterSpecs (TalverenProcessor& p)
 {
-    static const juce::Identifier paramType ("PARAM"), idProp ("id"), valueProp ("value");
+    std::vector<tv::SavedParameterSpec> specs;
 
-    for (auto* param : p.getParameters())
+    for (const auto& child : p.parameters.state)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        auto* ranged = child.hasType ("PARAM") ? p.parameters.getParameter (child["id"].toString()) : nullptr;
         if (ranged == nullptr)
             continue;
 
-        const auto defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
-        auto child = tree.getChildWithProperty (idProp, ranged->paramID);
-        double value = 0.0;
-
-        if (! child.isValid())
-        {
-            juce::ValueTree fresh (paramType);
-            fresh.setProperty (idProp, ranged->paramID, nullptr);
-            fresh.setProperty (valueProp, defaultValue, nullptr);
-            tree.appendChild (fresh, nullptr);
-        }
-        else if (! finiteAttribute (child, valueProp, value))
-        {
-            child.setProperty (valueProp, defaultValue, nullptr);
-        }
+        // The value the parameter holds for it: clamped and snapped.
+        specs.push_back ({ ranged->paramID, ranged->convertFrom0to1 (ranged->getDefaultValue()),
+                           [ranged] (float v) { return ranged->convertFrom0to1 (ranged->convertTo0to1 (v)); } });
     }
+
+    return specs;
 }
 
-void restoreGen (TalverenProcessor& p, const juce::ValueTree& gen)
+/** A tree holding one "PARAM" per parameter and nothing else. */
+juce::ValueTree parameterTree (TalverenProcessor& p, const tv::SavedState& saved)
 {
-    p.seed = (int) gen.getProperty ("seed", 1);
-    p.melSeed = (int) gen.getProperty ("melSeed", 1);
-    p.rhythmSeed = (int) gen.getProperty ("rhythmSeed", 0);
+    juce::ValueTree tree (p.parameters.state.getType());
 
-    const int tonic = (int) gen.getProperty ("lockTonic", -1);
-    p.lockTonic = (tonic >= 0 && tonic <= 11) ? tonic : -1;
-    p.lockMinor = (bool) gen.getProperty ("lockMinor", false);
+    for (const auto& [id, value] : saved.parameters)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    }
 
-    p.locks.clear();
-    const auto locks = gen.getProperty ("locks").toString();
-    for (auto c : locks)
-        p.locks.push_back (c == '1');
-
-    double scale = 0.0;
-    if (finiteAttribute (gen, "uiScale", scale))
-        p.uiScale = juce::jlimit (0.5f, 1.25f, (float) scale);
-
-    p.overrides = overridesFromText (gen.getProperty ("overrides").toString());
+    return tree;
 }
 
-/** The XML of a whole block, or nothing. JUCE's reader parses whatever part
-    of a cut-off block is there, and its lenient parser may accept the
-    opening part of the document: a block shorter than the length in its own
-    header would restore some parameters and reset the rest to defaults. */
-std::unique_ptr<juce::XmlElement> wholeBlockXml (const void* data, int sizeInBytes)
+void applyGen (TalverenProcessor& p, const tv::SavedGen& g)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return {};
+    p.seed = g.seed;
+    p.melSeed = g.melSeed;
+    p.rhythmSeed = g.rhythmSeed;
+    p.lockTonic = g.lockTonic;
+    p.lockMinor = g.lockMinor;
+    p.locks = g.locks;
+    if (g.uiScale)
+        p.uiScale = *g.uiScale;
+    p.overrides = g.overrides;
+}
 
-    const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if ((juce::int64) sizeInBytes < 8 + declared)
-        return {};
+std::optional<tv::SavedState> readBlock (TalverenProcessor& p, const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0)
+        return std::nullopt;
 
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    return tv::readSavedState (data, (std::size_t) sizeInBytes, parameterSpecs (p));
 }
 
 void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
 {
-    auto xml = wholeBlockXml (data, sizeInBytes);
-    if (xml == nullptr)
+    const auto saved = readBlock (p, data, sizeInBytes);
+    if (! saved)
         return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-
-    const auto gen = tree.getChildWithName (genType);
 
     p.skipMoodReseed = true;
     p.moodChanged = false;
 
-    addMissingDefaults (p, tree);
-    p.parameters.replaceState (tree);
+    p.parameters.replaceState (parameterTree (p, *saved));
 
     // Length, flow and key changes are applied now, so that the locks,
     // tokens and locked tonic restored below are not cleared after them.
@@ -182,18 +148,18 @@ void restoreNow (TalverenProcessor& p, const void* data, int sizeInBytes)
     p.lastAppliedPreset = (int) p.rawParam (tv::ParamIds::preset);
     p.pendingPreset = -1;
 
-    if (gen.isValid())
-        restoreGen (p, gen);
+    if (saved->gen)
+        applyGen (p, *saved->gen);
 
     p.history.clear();
     p.regenerate();  // also publishes the restored state for other threads
     p.rescaleOpenEditor();
 }
 
+/** Whether a block would restore; reads nothing of the processor, so any thread. */
 bool readsAsState (const void* data, int sizeInBytes)
 {
-    auto xml = wholeBlockXml (data, sizeInBytes);
-    return xml != nullptr && juce::ValueTree::fromXml (*xml).isValid();
+    return sizeInBytes > 0 && tv::readSavedState (data, (std::size_t) sizeInBytes, {}).has_value();
 }
 } // namespace
 

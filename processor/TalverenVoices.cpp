@@ -1,5 +1,6 @@
 // The sound-producing half of the audio callback: host MIDI input, voice
-// allocation and sample-accurate rendering.
+// allocation, sample-accurate rendering and where the sound goes (also while
+// bypassed).
 
 #include "processor/TalverenProcessor.h"
 
@@ -11,7 +12,9 @@ enum class HostEvent { none, noteOn, noteOff, allOff };
     would allocate for a long system-exclusive message). */
 HostEvent classify (const juce::uint8* data, int size) noexcept
 {
-    if (size < 3)
+    // A data byte with its top bit set is no MIDI; such a "note number"
+    // would drive a voice far beyond any pitch it can render.
+    if (size < 3 || ((data[1] | data[2]) & 0x80) != 0)
         return HostEvent::none;
 
     const auto type = data[0] & 0xf0;
@@ -134,32 +137,117 @@ void TalverenProcessor::stopNote (int note) noexcept
             release (voice);
 }
 
-void TalverenProcessor::renderWithEvents (int numSamples, double basePpq, double beatsPerSample, double tempo) noexcept
+TalverenProcessor::OutputTarget TalverenProcessor::outputFor (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    OutputTarget target { buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples, false };
+
+    // JUCE's VST3 wrapper passes channels of the prepared length even when
+    // the host's block is longer, and copies the block's length from them
+    // afterwards: writing the block there would overrun the wrapper's memory.
+    // The sound goes to storage of our own instead, which the buffer is then
+    // pointed at for the wrapper's copy.
+    const auto prepared = getBlockSize();
+
+    if (wrapperType != wrapperType_VST3 || numSamples <= prepared)
+        return target;
+
+    if (numSamples <= oversizeOutput.getNumSamples() && target.numChannels > 0 && target.numChannels <= 2)
+        return { oversizeOutput.getArrayOfWritePointers(), target.numChannels, numSamples, true };
+
+    target.writable = juce::jmax (0, prepared);
+    return target;
+}
+
+void TalverenProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+    midi.clear();
+    pendingHostNotes.clear();
+
+    if (n <= 0)
+        return;
+
+    const auto target = outputFor (buffer, n);
+    for (int c = 0; c < target.numChannels; ++c)
+        juce::FloatVectorOperations::clear (target.channels[c], target.writable);
+
+    if (target.spilled)
+        buffer.setDataToReferTo (oversizeOutput.getArrayOfWritePointers(), target.numChannels, n);
+
+    for (const auto note : soundingNotes)
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+    soundingNotes.clear();
+
+    // The host's note-offs are dropped while bypassed, so nothing may keep
+    // sounding on the synth when the bypass is lifted; the loop then picks up
+    // as after a jump, with the chord under the position.
+    synth.allNotesOff (true);
+    expectedBeats = -1.0;
+}
+
+void TalverenProcessor::keepHostNotes (const juce::MidiBuffer& hostMidi) noexcept
+{
+    for (const auto event : hostMidi)
+        if (classify (event.data, event.numBytes) != HostEvent::none && fitsReserved (pendingHostNotes, event.numBytes))
+            pendingHostNotes.addEvent (event.data, event.numBytes, 0);
+}
+
+void TalverenProcessor::renderWithEvents (int numSamples, double basePpq, double beatsPerSample, double tempo,
+                                          const OutputTarget& target) noexcept
 {
     tv::VoiceControls controls;
-    controls.tone = raw.tone->load();
-    controls.detune = raw.detune->load();
+    controls.tone = raw.tone.read();
+    controls.detune = raw.detune.read();
 
     tv::FxParams fx;
     fx.width = synth.preset.width;
-    fx.delay = raw.delay->load();
-    fx.reverb = raw.reverb->load();
+    fx.delay = raw.delay.read();
+    fx.reverb = raw.reverb.read();
     fx.reverbSize = synth.preset.reverbSize;
-    fx.pump = raw.pump->load();
-    fx.glue = raw.glue->load();
-    fx.ott = raw.ott->load();
-    fx.volumeGain = volumeGain (raw.volume->load());
+    fx.pump = raw.pump.read();
+    fx.glue = raw.glue.read();
+    fx.ott = raw.ott.read();
+    fx.volumeGain = volumeGain (raw.volume.read());
 
     auto* left = scratchBuffer.getWritePointer (0);
     auto* right = scratchBuffer.getWritePointer (1);
-    int last = 0;
+    const int room = scratchBuffer.getNumSamples();
+
+    // The block is rendered in pieces as long as the scratch buffer; each
+    // stretch between events keeps the position it has in the whole block,
+    // so a long block schedules and sounds as one.
+    int last = 0, pieceStart = 0, pieceEnd = juce::jmin (numSamples, room);
+
+    auto copyPiece = [&]
+    {
+        const int from = juce::jmin (pieceStart, target.writable);
+        const int count = juce::jmin (pieceEnd, target.writable) - from;
+
+        for (int c = 0; c < target.numChannels && count > 0; ++c)
+        {
+            if (c < 2)
+                juce::FloatVectorOperations::copy (target.channels[c] + from, scratchBuffer.getReadPointer (c), count);
+            else
+                juce::FloatVectorOperations::clear (target.channels[c] + from, count);
+        }
+    };
 
     auto renderTo = [&] (int end)
     {
-        if (end > last)
+        while (last < end)
         {
-            synth.render (left + last, right + last, end - last, controls, fx, basePpq + last * beatsPerSample, tempo);
-            last = end;
+            const int stretchEnd = juce::jmin (end, pieceEnd);
+            synth.render (left + (last - pieceStart), right + (last - pieceStart), stretchEnd - last, controls, fx,
+                          basePpq + last * beatsPerSample, tempo);
+            last = stretchEnd;
+
+            if (last == pieceEnd)
+            {
+                copyPiece();
+                pieceStart = pieceEnd;
+                pieceEnd = juce::jmin (numSamples, pieceStart + room);
+            }
         }
     };
 

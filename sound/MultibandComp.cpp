@@ -106,5 +106,20 @@ void MultibandComp::process (float* left, float* right, int numSamples, float am
         left[i] = bandL[0] * gains[0] + bandL[1] * gains[1] + bandL[2] * gains[2];
         right[i] = bandR[0] * gains[0] + bandR[1] * gains[1] + bandR[2] * gains[2];
     }
+
+    // A state that is not finite never recovers by itself (and the
+    // crossovers' shows in the last output): start afresh.
+    auto finite = numSamples <= 0 || (std::isfinite (left[numSamples - 1]) && std::isfinite (right[numSamples - 1]));
+    for (size_t b = 0; b < bands.size(); ++b)
+        finite = finite && std::isfinite (envelopes[b]) && std::isfinite (gains[b]) && std::isfinite (targets[b]);
+
+    if (! finite)
+    {
+        lowCrossover.reset();
+        highCrossover.reset();
+        envelopes.fill (0.0f);
+        gains.fill (1.0f);
+        targets.fill (1.0f);
+    }
 }
 } // namespace tv

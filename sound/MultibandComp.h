@@ -24,8 +24,9 @@ public:
 
     /** Compresses left/right in place over numSamples samples with the amount
         (0..1). At 0.001 or less the signal passes bit-exactly and every state
-        freezes until the amount rises. Audio thread, no allocation. Before
-        prepare the signal passes unchanged. */
+        freezes until the amount rises. A state that is no longer finite
+        starts afresh. Audio thread, no allocation. Before prepare the signal
+        passes unchanged. */
     void process (float* left, float* right, int numSamples, float amount) noexcept;
 
     /** Splits low (below 120 Hz) from the rest. */

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tv
@@ -61,6 +62,16 @@ void PingPongDelay::process (float* left, float* right, int numSamples, float mi
 
         if (++position >= length)
             position = 0;
+    }
+
+    // The echoes feed back, so a value that is not finite would circulate for
+    // good; it reaches the filter memories when it is read: start afresh.
+    if (! (std::isfinite (lowPassLeft) && std::isfinite (lowPassRight) && std::isfinite (highPassLeft)
+           && std::isfinite (highPassRight)))
+    {
+        std::fill (leftLine.begin(), leftLine.end(), 0.0f);
+        std::fill (rightLine.begin(), rightLine.end(), 0.0f);
+        lowPassLeft = lowPassRight = highPassLeft = highPassRight = 0.0f;
     }
 }
 } // namespace tv

@@ -19,8 +19,9 @@ public:
     /** Adds the echoes to left/right in place over numSamples samples. mix is
         the wet amount (0..0.7 from the engine), delaySeconds the echo time (clamped
         to 1 sample .. line length - 1). Runs at every mix, so echoes keep
-        circulating while the mix is 0. Audio thread, no allocation. Before
-        prepare the signal passes unchanged. */
+        circulating while the mix is 0. Echoes and filters that are no longer
+        finite start afresh. Audio thread, no allocation. Before prepare the
+        signal passes unchanged. */
     void process (float* left, float* right, int numSamples, float mix, double delaySeconds) noexcept;
 
     /** The two echo lines, length samples each after prepare. */

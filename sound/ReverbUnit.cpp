@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tv
@@ -167,5 +168,26 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
         left[i] = dry * left[i] + wet * wetLeft;
         right[i] = dry * right[i] + wet * wetRight;
     }
+
+    // Every buffer feeds the lines, and every line's read value passes its
+    // damping memory: a value that is not finite shows there and would ring
+    // for good, so the whole tail starts afresh.
+    auto finite = std::isfinite (inputHighPass) && std::isfinite (inputPrevious) && std::isfinite (modPhase);
+    for (const auto state : dampStates)
+        finite = finite && std::isfinite (state);
+
+    if (! finite)
+        clearTail();
+}
+
+void ReverbUnit::clearTail() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+    for (auto& buffer : diffusers)
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+    std::fill (preDelay.begin(), preDelay.end(), 0.0f);
+    dampStates.fill (0.0f);
+    inputHighPass = inputPrevious = modPhase = 0.0f;
 }
 } // namespace tv

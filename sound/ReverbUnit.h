@@ -24,9 +24,14 @@ public:
 
     /** Adds the reverb to left/right in place over numSamples samples. mix is
         0..1 (at 0.001 or less the signal passes bit-exactly and the tail
-        freezes until the mix rises again); size is 0..1. Audio thread, no
-        allocation. Before prepare the signal passes unchanged. */
+        freezes until the mix rises again); size is 0..1. A tail that is no
+        longer finite starts afresh. Audio thread, no allocation. Before
+        prepare the signal passes unchanged. */
     void process (float* left, float* right, int numSamples, float mix, float size) noexcept;
+
+    /** Zeroes every buffer and memory of the tail (keeping the sizes). Audio
+        thread, no allocation. */
+    void clearTail() noexcept;
 
     /** Delay lines, each 2 * base delay + 64 samples long. */
     std::array<std::vector<float>, numLines> lines;

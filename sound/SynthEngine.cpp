@@ -165,6 +165,10 @@ void SynthEngine::applyGlue (float* left, float* right, int numSamples, float am
     for (int i = 0; i < numSamples; ++i)
         right[i] = glueCompressor.processSample (1, right[i]);
 
+    // The compressor's envelope never recovers from a value that is not finite.
+    if (numSamples > 0 && ! (std::isfinite (left[numSamples - 1]) && std::isfinite (right[numSamples - 1])))
+        glueCompressor.reset();
+
     const float makeUp = juce::Decibels::decibelsToGain (9.0f * amount);
     juce::FloatVectorOperations::multiply (left, makeUp, numSamples);
     juce::FloatVectorOperations::multiply (right, makeUp, numSamples);
@@ -186,5 +190,9 @@ void SynthEngine::applyOutputStage (float* left, float* right, int numSamples, f
         left[i] = softClip (gain * l);
         right[i] = softClip (gain * r);
     }
+
+    // An envelope that is not finite would leave the limiter off for good.
+    if (! std::isfinite (limiterEnvelope))
+        limiterEnvelope = 0.0f;
 }
 } // namespace tv

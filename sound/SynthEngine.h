@@ -87,11 +87,13 @@ public:
     void applyPump (float* left, float* right, int numSamples, float depth, double ppq, double bpm) noexcept;
 
     /** Render stage: glue compression with make-up for amount 0..1 (skipped
-        by render at 0.01 or less). Audio thread. */
+        by render at 0.01 or less); a compressor state that is no longer
+        finite starts afresh. Audio thread. */
     void applyGlue (float* left, float* right, int numSamples, float amount) noexcept;
 
     /** Render stage: volume gain, peak limiter (instant attack, 120 ms
-        release, ceiling 0.95) and soft clip, in place. Audio thread. */
+        release, ceiling 0.95) and soft clip, in place; a limiter envelope
+        that is no longer finite starts afresh. Audio thread. */
     void applyOutputStage (float* left, float* right, int numSamples, float volumeGain) noexcept;
 
     float sampleRate = 48000.0f;                 ///< rate given to prepare, Hz

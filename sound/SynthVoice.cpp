@@ -262,6 +262,9 @@ void SynthVoice::noteOn (const SynthPreset& preset, int32_t midiNote, float note
     const bool wasActive = isActive();
     const bool continuing = legato && wasActive;
 
+    // A note number from outside the MIDI range would drive the oscillators
+    // far past what they can render.
+    midiNote = std::min (std::max (midiNote, 0), 127);
     note = midiNote;
     held = true;
     sampleRate = rate;
@@ -525,5 +528,29 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
         if (len < room)
             break;
     }
+
+    // A state that is not finite would sound (or poison the chain) for as
+    // long as the note lasts: the voice stops instead.
+    if (! stateIsFinite())
+        reset();
+}
+
+bool SynthVoice::stateIsFinite() const noexcept
+{
+    auto finite = std::isfinite (frequency) && std::isfinite (targetFrequency) && std::isfinite (glideCoef)
+                  && std::isfinite (subPhase) && std::isfinite (fmPhase) && std::isfinite (fm2Phase)
+                  && std::isfinite (vibratoPhase) && std::isfinite (noteTime) && std::isfinite (pitchEnvLevel)
+                  && std::isfinite (fmEnvLevel) && std::isfinite (ampEnv.level) && std::isfinite (filterEnv.level);
+
+    for (int j = 0; j < 9; ++j)
+        finite = finite && std::isfinite (unisonPhase[j]) && std::isfinite (osc2Phase[j]);
+
+    for (const auto& stage : filterStages)
+        finite = finite && std::isfinite (stage.s1) && std::isfinite (stage.s2);
+
+    for (int c = 0; c < 2; ++c)
+        finite = finite && std::isfinite (dcOut[c]) && std::isfinite (dcIn[c]);
+
+    return finite;
 }
 } // namespace tv

@@ -98,13 +98,17 @@ class SynthVoice
 {
 public:
     /** Starts a note (or, with legato on a sounding voice, moves it to a new
-        note keeping the envelopes and phases). note is a MIDI note 0..127,
-        velocity 0..1, sampleRate in Hz. The caller writes `age` and `drive`
+        note keeping the envelopes and phases). note is a MIDI note 0..127
+        (others are limited to it), velocity 0..1, sampleRate in Hz. The caller writes `age` and `drive`
         before. Audio thread. */
     void noteOn (const SynthPreset& preset, int32_t midiNote, float noteVelocity, float rate, bool legato) noexcept;
 
-    /** Adds numSamples samples of this voice to left/right. Audio thread. */
+    /** Adds numSamples samples of this voice to left/right. A voice whose
+        state is no longer finite afterwards is reset (it stops). Audio thread. */
     void render (const SynthPreset& preset, const VoiceControls& controls, float* left, float* right, int numSamples) noexcept;
+
+    /** True while every phase, filter, DC blocker and envelope value is finite. */
+    bool stateIsFinite() const noexcept;
 
     /** Puts the voice back to its initial state with a newly seeded random
         source: it stops sounding at once. */

@@ -3,6 +3,7 @@
 #include "sound/SynthPreset.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tv
 {
@@ -82,5 +83,11 @@ void ToneEq::process (float* left, float* right, int numSamples) noexcept
         left[i] = highShelfL.processSample (bellL.processSample (highPassL.processSample (left[i])));
         right[i] = highShelfR.processSample (bellR.processSample (highPassR.processSample (right[i])));
     }
+
+    // A filter state that is not finite never recovers by itself and shows
+    // in every later output, the last one included: start the filters afresh.
+    if (numSamples > 0 && ! (std::isfinite (left[numSamples - 1]) && std::isfinite (right[numSamples - 1])))
+        for (auto* filter : { &highPassL, &highPassR, &bellL, &bellR, &highShelfL, &highShelfR })
+            filter->reset();
 }
 } // namespace tv

@@ -31,7 +31,8 @@ public:
     void selectPreset (int32_t presetIndex) noexcept;
 
     /** Filters left/right in place over numSamples samples; passes the signal
-        unchanged while no set is selected. Audio thread, no allocation. */
+        unchanged while no set is selected. Filters whose state is no longer
+        finite start afresh. Audio thread, no allocation. */
     void process (float* left, float* right, int numSamples) noexcept;
 
     /** High-pass, bell and high shelf for the left channel, then the right. */

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tv
@@ -80,5 +81,16 @@ void WidthChorus::process (float* left, float* right, int numSamples, float amou
 
         writeIndex = (w + 1) & mask;
     }
+
+    // The lines hold only the input, so they clear themselves; a value that
+    // is not finite is dropped at once rather than echoed for 4096 samples.
+    if (numSamples > 0 && ! (std::isfinite (left[numSamples - 1]) && std::isfinite (right[numSamples - 1])))
+    {
+        std::fill (leftLine.begin(), leftLine.end(), 0.0f);
+        std::fill (rightLine.begin(), rightLine.end(), 0.0f);
+    }
+
+    if (! std::isfinite (modPhase))
+        modPhase = 0.0f;
 }
 } // namespace tv

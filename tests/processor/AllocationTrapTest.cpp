@@ -90,9 +90,9 @@ TEST (AllocationTrap, TheTrapCountsAllocations)
 TEST (AllocationTrap, ProcessBlockAllocatesNothing)
 {
     Harness h (48000.0, 512);
-    h.setPlain ("live", 1.0f);
-    h.setPlain ("rhythm", 5.0f); // arpeggio: many short notes
-    h.setPlain ("melody", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
+    h.setPlain (tv::ParamIds::rhythm, 5.0f); // arpeggio: many short notes
+    h.setPlain (tv::ParamIds::melody, 1.0f);
     h.p().handleUpdateNowIfNeeded();
 
     juce::MidiBuffer empty, hostNotes;
@@ -118,7 +118,7 @@ TEST (AllocationTrap, ProcessBlockAllocatesNothing)
     hostBlock (empty);
     h.p().regenerate();
     hostBlock (empty);
-    h.setPlain ("preset", 9.0f); // a preset switch, then host notes on it
+    h.setPlain (tv::ParamIds::preset, 9.0f); // a preset switch, then host notes on it
     hostBlock (hostNotes);
     hostBlock (empty, 1);
     hostBlock (empty, 17);
@@ -135,4 +135,54 @@ TEST (AllocationTrap, ProcessBlockAllocatesNothing)
         hostBlock (i == 3 ? hostNotes : empty);
 
     EXPECT_EQ (total, 0);
+}
+
+TEST (AllocationTrap, LongBlocksAnyChannelCountAndEmptyBlocksAllocateNothing)
+{
+    // Prepared for 512, then blocks far longer, into 2, 1 and 0 output
+    // channels, with host notes in blocks without samples in between; in
+    // process and as JUCE's VST3 wrapper creates the processor.
+    for (const bool vst3 : { false, true })
+    {
+        SCOPED_TRACE (vst3 ? "VST3 wrapper" : "in process");
+        juce::AudioProcessor::setTypeOfNextNewPlugin (vst3 ? juce::AudioProcessor::wrapperType_VST3
+                                                           : juce::AudioProcessor::wrapperType_Undefined);
+        Harness h (48000.0, 512);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        h.setPlain (tv::ParamIds::live, 1.0f);
+        h.setPlain (tv::ParamIds::rhythm, 5.0f);
+        h.p().handleUpdateNowIfNeeded();
+        h.playHead.playing = true;
+
+        juce::AudioBuffer<float> longAudio (2, 200000);
+        juce::MidiBuffer hostNotes, midi;
+        hostNotes.addEvent (juce::MidiMessage::noteOn (1, 60, 0.6f), 0);
+        hostNotes.addEvent (juce::MidiMessage::noteOff (1, 61), 0);
+        midi.ensureSize (65536);
+
+        long total = 0;
+        double ppq = 0.0;
+
+        for (const int channels : { 2, 1, 0 })
+        {
+            for (const int n : { 4096, 65536, 200000, 0, 512 })
+            {
+                juce::AudioBuffer<float> view (longAudio.getArrayOfWritePointers(), channels, n);
+                midi.clear();
+                midi.addEvents (hostNotes, 0, -1, 0);
+                h.playHead.ppq = ppq;
+
+                allocations = 0;
+                armed = true;
+                h.p().processBlock (view, midi);
+                armed = false;
+                total += allocations.load();
+                EXPECT_EQ (allocations.load(), 0) << channels << " channels, " << n << " samples";
+                ppq += n * 120.0 / 60.0 / 48000.0;
+            }
+        }
+
+        EXPECT_EQ (total, 0);
+    }
 }

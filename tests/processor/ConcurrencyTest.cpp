@@ -16,7 +16,7 @@ TEST (Concurrency, AutomationAndRegenerationWhilePlaying)
 {
     Harness h (48000.0, 256);
     auto& p = h.p();
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHead.playing = true;
 
     std::atomic<bool> stop { false };
@@ -50,13 +50,14 @@ TEST (Concurrency, AutomationAndRegenerationWhilePlaying)
 
     std::thread automation ([&]
     {
-        const char* ids[] = { "spice", "tone", "pump", "preset", "rhythm", "volume", "mood", "bars", "live", "melody" };
+        namespace ids = tv::ParamIds;
+        const char* automated[] = { ids::spice, ids::tone, ids::pump, ids::preset, ids::rhythm, ids::volume, ids::mood, ids::bars, ids::live, ids::melody };
         juce::Random r (7);
         int i = 0;
 
         while (! stop.load())
         {
-            auto* param = p.parameters.getParameter (ids[i++ % 10]);
+            auto* param = p.parameters.getParameter (automated[i++ % 10]);
             param->setValueNotifyingHost (r.nextFloat());
             std::this_thread::sleep_for (std::chrono::microseconds (300));
         }

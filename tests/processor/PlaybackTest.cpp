@@ -28,7 +28,7 @@ TEST (Playback, FollowsTheHostAtTheSamplesTheLoopGives)
 {
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
 
     // 120 BPM at 48 kHz: one beat is 24000 samples.
     h.playHost (800, 512, 0.0, 120.0);
@@ -50,7 +50,7 @@ TEST (Playback, HostPositionFoldsIntoTheLoop)
 {
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
 
     h.playHost (1, 512, 17.5, 120.0);
     EXPECT_FLOAT_EQ (h.p().playPositionBeats.load(), 1.5f);
@@ -66,7 +66,7 @@ TEST (Playback, RelocatingIntoAChordChasesItsNotesAtSampleZero)
 {
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHost (10, 512, 0.0, 120.0);
 
     const auto events = [&]
@@ -90,7 +90,7 @@ TEST (Playback, ALoopEndInsideABlockStartsTheNextPassAtItsSample)
     const double pos = 15.99;
     Harness g;
     setSimpleLoop (g);
-    g.setPlain ("live", 1.0f);
+    g.setPlain (tv::ParamIds::live, 1.0f);
     g.playHead.playing = true;
     g.playHead.ppq = pos;
     const auto events = g.runBlock (512);
@@ -152,7 +152,7 @@ TEST (Playback, NoNoteIsLostOrDoubledAtAnyTempoBlockSizeOrDrift)
         Harness h (c.rate, c.block);
         h.p().setPlayHead (&h.playHead);
         h.setLoop (notes, spans, 16.0);
-        h.setPlain ("live", 1.0f);
+        h.setPlain (tv::ParamIds::live, 1.0f);
 
         const double seconds = 20.0;
         const int blocks = (int) (seconds * c.rate / c.block);
@@ -170,7 +170,7 @@ TEST (Playback, SmallDriftIsNoJumpAndALoopLengthAwayIsAWrap)
 {
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHost (4, 512, 5.0, 120.0);
     const auto before = h.allEvents.size();
 
@@ -224,7 +224,7 @@ TEST (Playback, LiveFollowsUntilTheHostPlaysNotesOfItsOwn)
 {
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHost (3, 512, 0.0, 120.0);
     ASSERT_EQ (h.p().soundingNotes.size(), 1u);
 
@@ -255,7 +255,7 @@ TEST (Playback, LiveFollowsUntilTheHostPlaysNotesOfItsOwn)
 TEST (Playback, RegeneratingWhilePlayingEndsAndChasesAtSampleZero)
 {
     Harness h;
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHost (50, 512, 0.0, 120.0);
     ASSERT_FALSE (h.p().soundingNotes.empty());
     const auto sounding = h.p().soundingNotes;
@@ -280,11 +280,11 @@ TEST (Playback, PresetSwitchSilencesVoicesButKeepsTheOutputBalanced)
 {
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHost (10, 512, 0.0, 120.0);
     ASSERT_GT (activeVoices (h.p()), 0);
 
-    h.setPlain ("preset", 4.0f);
+    h.setPlain (tv::ParamIds::preset, 4.0f);
     h.playHost (1, 512, 10 * 512 / 24000.0, 120.0);
     EXPECT_EQ (h.p().synth.currentPreset, 4);
     EXPECT_EQ (activeVoices (h.p()), 0);
@@ -313,7 +313,7 @@ TEST (Playback, TempoIsClampedAndMissingValuesFallBack)
     // A position that is not finite counts as 0.
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHead.playing = true;
     h.playHead.ppq = std::numeric_limits<double>::quiet_NaN();
     const auto events = h.runBlock (512);
@@ -327,7 +327,7 @@ TEST (Playback, WithoutAPlayHeadOnlyPreviewPlays)
     Harness h;
     setSimpleLoop (h);
     h.p().setPlayHead (nullptr);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     EXPECT_TRUE (h.runBlock (512).empty());
 
     h.p().previewPlaying = true;
@@ -450,7 +450,7 @@ TEST (Playback, PreparingAgainWhileNotesSoundStillEndsThemAtTheOutput)
 {
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHost (10, 512, 0.0, 120.0);
     ASSERT_EQ (h.p().soundingNotes.size(), 1u);
 
@@ -468,7 +468,7 @@ TEST (Playback, BypassEndsTheLoopNotesAndPassesNoHostMidi)
 {
     Harness h;
     setSimpleLoop (h);
-    h.setPlain ("live", 1.0f);
+    h.setPlain (tv::ParamIds::live, 1.0f);
     h.playHost (10, 512, 0.0, 120.0);
     ASSERT_EQ (h.p().soundingNotes.size(), 1u);
 

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         // Eight bars give enough chords for the slot cases below.
-        p().setParam ("bars", 2.0f);
+        p().setParam (tv::ParamIds::bars, 2.0f);
         settle();
         ASSERT_GE (p().progression.chords.size(), 8u);
     }
@@ -82,7 +82,7 @@ TEST_F (ProcessorActions, NewChordsKeepsLockedSlotsAndDropsTokensOfUnlockedOnes)
 TEST_F (ProcessorActions, SelectingTheCurrentMoodRunsNewChordsOnce)
 {
     p().toggleLock (1);
-    const auto mood = (int) param ("mood");
+    const auto mood = (int) param (tv::ParamIds::mood);
     const auto history = p().history.size();
 
     p().selectMood (mood);
@@ -98,7 +98,7 @@ TEST_F (ProcessorActions, SelectingAnotherMoodClearsLocksButKeepsModeAndItsOwnSe
     p().lockMinor = true;
     const auto melSeed = p().melSeed;
 
-    p().selectMood (((int) param ("mood") + 3) % 8);
+    p().selectMood (((int) param (tv::ParamIds::mood) + 3) % 8);
     const auto seed = p().seed;
     settle();
 
@@ -109,7 +109,7 @@ TEST_F (ProcessorActions, SelectingAnotherMoodClearsLocksButKeepsModeAndItsOwnSe
     EXPECT_EQ (p().lockTonic, -1);
     EXPECT_TRUE (p().lockMinor);
     EXPECT_EQ (p().melSeed, melSeed);
-    EXPECT_EQ (p().progression.mood, (int) param ("mood"));
+    EXPECT_EQ (p().progression.mood, (int) param (tv::ParamIds::mood));
 }
 
 TEST_F (ProcessorActions, MoodIndexOutsideTheTableIsClampedBeforeTheComparison)
@@ -120,14 +120,14 @@ TEST_F (ProcessorActions, MoodIndexOutsideTheTableIsClampedBeforeTheComparison)
     struct Case { int current; int asked; };
     for (auto c : { Case { 7, 99 }, Case { 0, -5 } })
     {
-        p().setParam ("mood", (float) c.current);
+        p().setParam (tv::ParamIds::mood, (float) c.current);
         settle();
         const auto history = p().history.size();
 
         p().selectMood (c.asked);
         settle();
 
-        EXPECT_EQ ((int) param ("mood"), c.current) << c.asked;
+        EXPECT_EQ ((int) param (tv::ParamIds::mood), c.current) << c.asked;
         EXPECT_FALSE (p().skipMoodReseed) << c.asked;
         EXPECT_EQ (p().history.size(), history + 1) << c.asked;
     }
@@ -239,13 +239,13 @@ TEST_F (ProcessorActions, LockAddsTheTokenAndUnlockKeepsIt)
 
 TEST_F (ProcessorActions, NewMelodySwitchesMelodyOnWithoutAHistoryEntry)
 {
-    ASSERT_EQ ((int) param ("melody"), 0);
+    ASSERT_EQ ((int) param (tv::ParamIds::melody), 0);
     const auto melSeed = p().melSeed;
 
     p().newMelody();
     settle();
 
-    EXPECT_EQ ((int) param ("melody"), 1);
+    EXPECT_EQ ((int) param (tv::ParamIds::melody), 1);
     EXPECT_NE (p().melSeed, melSeed);
     EXPECT_TRUE (p().history.empty());
     bool anyMelody = false;
@@ -257,11 +257,11 @@ TEST_F (ProcessorActions, NewMelodySwitchesMelodyOnWithoutAHistoryEntry)
 TEST_F (ProcessorActions, PresetAndParameterChangesGoThroughTheParameters)
 {
     p().loadPreset (3);
-    p().setParam ("spice", 0.25f);
+    p().setParam (tv::ParamIds::spice, 0.25f);
     p().setParam ("no-such-id", 1.0f);
 
-    EXPECT_EQ ((int) param ("preset"), 3);
-    EXPECT_FLOAT_EQ (param ("spice"), 0.25f);
+    EXPECT_EQ ((int) param (tv::ParamIds::preset), 3);
+    EXPECT_FLOAT_EQ (param (tv::ParamIds::spice), 0.25f);
 }
 
 TEST_F (ProcessorActions, ScaleIsClampedAndStoredWithTwoDecimals)
@@ -296,13 +296,13 @@ TEST_F (ProcessorActions, BoundedPushesStopAtFortyButUnboundedOnesDoNot)
 
     p().newChords();
     EXPECT_EQ (p().history.size(), 45u);
-    p().selectMood (((int) param ("mood") + 1) % 8);
+    p().selectMood (((int) param (tv::ParamIds::mood) + 1) % 8);
     EXPECT_EQ (p().history.size(), 45u);
 }
 
 TEST_F (ProcessorActions, UndoRestoresTheMoodWithoutReseedingButNotTheMelody)
 {
-    const auto mood = (int) param ("mood");
+    const auto mood = (int) param (tv::ParamIds::mood);
     const auto before = chordNames();
     const auto seed = p().seed;
 
@@ -315,7 +315,7 @@ TEST_F (ProcessorActions, UndoRestoresTheMoodWithoutReseedingButNotTheMelody)
     p().undo();
     settle();
 
-    EXPECT_EQ ((int) param ("mood"), mood);
+    EXPECT_EQ ((int) param (tv::ParamIds::mood), mood);
     EXPECT_EQ (p().seed, seed);
     EXPECT_EQ (chordNames(), before);
     EXPECT_EQ (p().melSeed, melSeed);

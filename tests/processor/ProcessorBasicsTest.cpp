@@ -40,6 +40,8 @@ struct ParamRow
 TEST_F (Processor, ExposesTheEighteenParametersInOrder)
 {
     const auto& preset0 = tv::presetTable().front();
+    // The id texts themselves, not the named constants: hosts save projects
+    // and automation under them, so this table pins them.
     const ParamRow rows[] = {
         { "mood", "Mood", 0, 7, 0, 8 },           { "key", "Key", 0, 24, 0, 25 },
         { "bars", "Length", 0, 3, 1, 4 },         { "flow", "Chord flow", 0, 4, 0, 5 },
@@ -78,26 +80,26 @@ TEST_F (Processor, ExposesTheEighteenParametersInOrder)
             EXPECT_EQ (row.numChoices, 0);
     }
 
-    EXPECT_FLOAT_EQ (p().rawParam ("ott"), 0.35f);
-    EXPECT_FLOAT_EQ (p().rawParam ("reverb"), 0.3f);
-    EXPECT_FLOAT_EQ (p().rawParam ("delay"), 0.12f);
-    EXPECT_FLOAT_EQ (p().rawParam ("glue"), 0.45f);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::ott), 0.35f);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::reverb), 0.3f);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::delay), 0.12f);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::glue), 0.45f);
 }
 
 TEST_F (Processor, ChoiceTextsAreTheProductsOwn)
 {
     auto choices = [&] (const char* id) { return dynamic_cast<juce::AudioParameterChoice*> (p().parameters.getParameter (id))->choices; };
 
-    EXPECT_EQ (choices ("mood").joinIntoString (","), "Melancholic,Euphoric,Dreamy,Aggressive,Dark,Hopeful,Romantic,Nostalgic");
-    const auto keys = choices ("key");
+    EXPECT_EQ (choices (tv::ParamIds::mood).joinIntoString (","), "Melancholic,Euphoric,Dreamy,Aggressive,Dark,Hopeful,Romantic,Nostalgic");
+    const auto keys = choices (tv::ParamIds::key);
     EXPECT_EQ (keys[0], "AUTO");
     EXPECT_EQ (keys[1], "C major");
     EXPECT_EQ (keys[7], "Gb major");
     EXPECT_EQ (keys[16], "Eb minor");
     EXPECT_EQ (keys[19], "F# minor");
-    EXPECT_EQ (choices ("preset")[0], "Platinum Supersaw");
-    EXPECT_EQ (choices ("preset")[14], "Dark Choir Pad");
-    EXPECT_EQ (choices ("flow").joinIntoString (","), "1 BAR,1/2 BAR,2 BARS,VARIED,PUSHED");
+    EXPECT_EQ (choices (tv::ParamIds::preset)[0], "Platinum Supersaw");
+    EXPECT_EQ (choices (tv::ParamIds::preset)[14], "Dark Choir Pad");
+    EXPECT_EQ (choices (tv::ParamIds::flow).joinIntoString (","), "1 BAR,1/2 BAR,2 BARS,VARIED,PUSHED");
 }
 
 TEST_F (Processor, StartsWithOneRegenerationAndFreshSeeds)
@@ -114,6 +116,7 @@ TEST_F (Processor, StartsWithOneRegenerationAndFreshSeeds)
     EXPECT_EQ (p().getName(), "TALVEREN");
     EXPECT_EQ (p().getTailLengthSeconds(), 3.0);
     EXPECT_EQ (p().getNumPrograms(), 1);
+    EXPECT_EQ (p().getProgramName (0), "TALVEREN") << "an unnamed program fails VST3 conformance checks";
     EXPECT_TRUE (p().acceptsMidi() && p().producesMidi() && p().hasEditor());
     EXPECT_EQ (p().getBusCount (false), 1);
     EXPECT_EQ (p().getBusCount (true), 0);
@@ -155,10 +158,10 @@ TEST_F (Processor, RenderingInputsRegenerateAndKeepTheState)
     p().rhythmSeed = 77;
     const auto seed = p().seed;
 
-    for (const auto* id : { "spice", "rhythm", "bass", "melody" })
+    for (const auto* id : { tv::ParamIds::spice, tv::ParamIds::rhythm, tv::ParamIds::bass, tv::ParamIds::melody })
     {
         const auto before = p().generationCounter;
-        setPlain (id, juce::String (id) == "spice" ? 0.9f : 1.0f);
+        setPlain (id, juce::String (id) == tv::ParamIds::spice ? 0.9f : 1.0f);
         settle();
         EXPECT_EQ (p().generationCounter, before + 1) << id;
     }
@@ -172,7 +175,7 @@ TEST_F (Processor, RenderingInputsRegenerateAndKeepTheState)
 
 TEST_F (Processor, LengthFlowAndKeyClearWhatNoLongerFits)
 {
-    for (const auto* id : { "bars", "flow" })
+    for (const auto* id : { tv::ParamIds::bars, tv::ParamIds::flow })
     {
         p().locks = { true };
         p().overrides = { "IV" };
@@ -189,7 +192,7 @@ TEST_F (Processor, LengthFlowAndKeyClearWhatNoLongerFits)
     p().locks = { true };
     p().lockTonic = 5;
     p().rhythmSeed = 77;
-    setPlain ("key", 3.0f);
+    setPlain (tv::ParamIds::key, 3.0f);
     settle();
     EXPECT_EQ (p().lockTonic, -1);
     EXPECT_EQ (p().locks.size(), 1u);
@@ -202,7 +205,7 @@ TEST_F (Processor, AMoodChangeFromTheHostReseedsUnlessSkipped)
     p().locks = { true };
     p().lockMinor = true;
     const auto seed = p().seed;
-    setPlain ("mood", 3.0f);
+    setPlain (tv::ParamIds::mood, 3.0f);
     settle();
     EXPECT_NE (p().seed, seed);
     EXPECT_TRUE (p().locks.empty());
@@ -211,7 +214,7 @@ TEST_F (Processor, AMoodChangeFromTheHostReseedsUnlessSkipped)
 
     const auto kept = p().seed;
     p().skipMoodReseed = true;
-    setPlain ("mood", 5.0f);
+    setPlain (tv::ParamIds::mood, 5.0f);
     settle();
     EXPECT_EQ (p().seed, kept);
     EXPECT_FALSE (p().skipMoodReseed);
@@ -220,35 +223,35 @@ TEST_F (Processor, AMoodChangeFromTheHostReseedsUnlessSkipped)
 TEST_F (Processor, APresetBringsItsEffectDefaultsOnce)
 {
     const auto& preset3 = tv::presetTable()[3];
-    setPlain ("reverb", 0.99f);
-    setPlain ("tone", 0.7f);
-    setPlain ("volume", 0.3f);
-    setPlain ("preset", 3.0f);
+    setPlain (tv::ParamIds::reverb, 0.99f);
+    setPlain (tv::ParamIds::tone, 0.7f);
+    setPlain (tv::ParamIds::volume, 0.3f);
+    setPlain (tv::ParamIds::preset, 3.0f);
     settle();
 
-    EXPECT_FLOAT_EQ (p().rawParam ("tone"), 0.0f);
-    EXPECT_FLOAT_EQ (p().rawParam ("detune"), 0.5f);
-    EXPECT_NEAR (p().rawParam ("pump"), preset3.defaultPump, 1e-6);
-    EXPECT_NEAR (p().rawParam ("reverb"), preset3.defaultReverb, 1e-6);
-    EXPECT_NEAR (p().rawParam ("delay"), preset3.defaultDelay, 1e-6);
-    EXPECT_NEAR (p().rawParam ("glue"), preset3.defaultGlue, 1e-6);
-    EXPECT_NEAR (p().rawParam ("ott"), tv::presetExtras (3).defaultOtt, 1e-6);
-    EXPECT_FLOAT_EQ (p().rawParam ("volume"), 0.3f);
-    EXPECT_FLOAT_EQ (p().rawParam ("spice"), 0.5f);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::tone), 0.0f);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::detune), 0.5f);
+    EXPECT_NEAR (p().rawParam (tv::ParamIds::pump), preset3.defaultPump, 1e-6);
+    EXPECT_NEAR (p().rawParam (tv::ParamIds::reverb), preset3.defaultReverb, 1e-6);
+    EXPECT_NEAR (p().rawParam (tv::ParamIds::delay), preset3.defaultDelay, 1e-6);
+    EXPECT_NEAR (p().rawParam (tv::ParamIds::glue), preset3.defaultGlue, 1e-6);
+    EXPECT_NEAR (p().rawParam (tv::ParamIds::ott), tv::presetExtras (3).defaultOtt, 1e-6);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::volume), 0.3f);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::spice), 0.5f);
 
     // 3 -> 5 -> 3 before the update runs: 3 was applied last, nothing changes.
-    setPlain ("reverb", 0.11f);
-    setPlain ("preset", 5.0f);
-    setPlain ("preset", 3.0f);
+    setPlain (tv::ParamIds::reverb, 0.11f);
+    setPlain (tv::ParamIds::preset, 5.0f);
+    setPlain (tv::ParamIds::preset, 3.0f);
     settle();
-    EXPECT_FLOAT_EQ (p().rawParam ("reverb"), 0.11f);
+    EXPECT_FLOAT_EQ (p().rawParam (tv::ParamIds::reverb), 0.11f);
 }
 
 TEST_F (Processor, ManyChangesInOneTurnRegenerateOnce)
 {
     const auto before = p().generationCounter;
     for (int i = 0; i < 10; ++i)
-        setPlain ("spice", (float) i / 10.0f);
+        setPlain (tv::ParamIds::spice, (float) i / 10.0f);
     settle();
     EXPECT_EQ (p().generationCounter, before + 1);
 }
@@ -262,7 +265,7 @@ TEST_F (Processor, RegenerationIsRepeatableAndAlwaysRequestsAReset)
     EXPECT_TRUE (p().resetRequested);
     EXPECT_EQ (p().generationCounter, 2);
 
-    setPlain ("bars", 3.0f);
+    setPlain (tv::ParamIds::bars, 3.0f);
     settle();
     EXPECT_EQ (p().loopLengthBeats, 64.0);
 }
@@ -277,13 +280,13 @@ TEST_F (Processor, UndoRestoresTheSnapshotAndKeepsItsSeedAcrossAMoodChange)
     const auto melSeed = p().melSeed;
     p().seed = 99;
     p().melSeed = 1234;
-    setPlain ("mood", 4.0f);
+    setPlain (tv::ParamIds::mood, 4.0f);
     settle();
 
     p().undo();
     settle();
     EXPECT_EQ (p().seed, entry.seed);
-    EXPECT_EQ ((int) p().rawParam ("mood"), entry.mood);
+    EXPECT_EQ ((int) p().rawParam (tv::ParamIds::mood), entry.mood);
     EXPECT_EQ (p().melSeed, 1234) << "the melody is not part of the history";
     EXPECT_NE (melSeed, 1234);
     EXPECT_TRUE (p().history.empty());

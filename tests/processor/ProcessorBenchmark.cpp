@@ -33,7 +33,7 @@ public:
 
 void setPreset (TalverenProcessor& p, int preset)
 {
-    auto* param = p.parameters.getParameter ("preset");
+    auto* param = p.parameters.getParameter (tv::ParamIds::preset);
     param->setValueNotifyingHost (param->convertTo0to1 ((float) preset));
     p.handleUpdateNowIfNeeded();
 }
@@ -79,7 +79,7 @@ void processBlockWithLoop (benchmark::State& state)
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
     setPreset (p, (int) state.range (0));
-    auto* live = p.parameters.getParameter ("live");
+    auto* live = p.parameters.getParameter (tv::ParamIds::live);
     live->setValueNotifyingHost (1.0f);
     p.handleUpdateNowIfNeeded();
     holdTwentyFourNotes (p);

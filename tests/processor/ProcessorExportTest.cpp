@@ -183,7 +183,7 @@ TEST_F (PianoRollFiles, ARegenerationRewritesTheExchangeFileButNotAnUnchangedScr
 
 TEST_F (PianoRollFiles, ExchangeFileDescribesTheCurrentLoopWithCrlfLines)
 {
-    p().setParam ("melody", 1.0f);
+    p().setParam (tv::ParamIds::melody, 1.0f);
     settle();
 
     juce::MemoryBlock bytes;

@@ -73,10 +73,10 @@ protected:
 
 TEST_F (ProcessorState, RoundTripIntoAFreshInstanceGivesTheSameLoop)
 {
-    p().setParam ("bars", 2.0f);
-    p().setParam ("melody", 1.0f);
-    p().setParam ("rhythm", 5.0f);
-    p().setParam ("reverb", 0.05f);
+    p().setParam (tv::ParamIds::bars, 2.0f);
+    p().setParam (tv::ParamIds::melody, 1.0f);
+    p().setParam (tv::ParamIds::rhythm, 5.0f);
+    p().setParam (tv::ParamIds::reverb, 0.05f);
     settle();
     p().rerollChordAt (2);
     p().toggleLock (1);
@@ -104,6 +104,9 @@ TEST_F (ProcessorState, RoundTripIntoAFreshInstanceGivesTheSameLoop)
     for (auto* param : p().getParameters())
         EXPECT_EQ (fresh.getParameters()[param->getParameterIndex()]->getValue(), param->getValue())
             << param->getName (40);
+
+    const auto again = save (fresh);
+    EXPECT_EQ (xmlOf (again)->toString(), xmlOf (block)->toString());
 }
 
 TEST_F (ProcessorState, EverySaveCarriesExactlyOneGenChild)
@@ -179,56 +182,56 @@ TEST_F (ProcessorState, MissingGenAttributesTakeTheirDefaults)
 
 TEST_F (ProcessorState, AParameterMissingFromTheBlockGoesBackToItsDefault)
 {
-    p().setParam ("volume", 0.2f);
-    p().setParam ("spice", 0.9f);
-    const auto block = withoutGen ("volume");
+    p().setParam (tv::ParamIds::volume, 0.2f);
+    p().setParam (tv::ParamIds::spice, 0.9f);
+    const auto block = withoutGen (tv::ParamIds::volume);
 
     restore (p(), block);
 
-    EXPECT_FLOAT_EQ (param ("volume"), 0.8f);
-    EXPECT_FLOAT_EQ (param ("spice"), 0.9f);
+    EXPECT_FLOAT_EQ (param (tv::ParamIds::volume), 0.8f);
+    EXPECT_FLOAT_EQ (param (tv::ParamIds::spice), 0.9f);
 
     // A value that is not a finite number counts as missing too.
     auto xml = xmlOf (save (p()));
-    xml->getChildByAttribute ("id", "spice")->setAttribute ("value", "nan");
+    xml->getChildByAttribute ("id", tv::ParamIds::spice)->setAttribute ("value", "nan");
     restore (p(), blockOf (*xml));
-    EXPECT_FLOAT_EQ (param ("spice"), 0.5f);
+    EXPECT_FLOAT_EQ (param (tv::ParamIds::spice), 0.5f);
 }
 
 TEST_F (ProcessorState, StoredEffectValuesSurviveThePresetsDefaults)
 {
     p().loadPreset (4);
     settle();
-    p().setParam ("reverb", 0.0f);
+    p().setParam (tv::ParamIds::reverb, 0.0f);
     const auto block = save (p());
 
     TalverenProcessor fresh;
     restore (fresh, block);
     fresh.handleUpdateNowIfNeeded();
 
-    EXPECT_EQ ((int) fresh.rawParam ("preset"), 4);
-    EXPECT_FLOAT_EQ (fresh.rawParam ("reverb"), 0.0f);
+    EXPECT_EQ ((int) fresh.rawParam (tv::ParamIds::preset), 4);
+    EXPECT_FLOAT_EQ (fresh.rawParam (tv::ParamIds::reverb), 0.0f);
     EXPECT_EQ (fresh.lastAppliedPreset, 4);
 }
 
 TEST_F (ProcessorState, AnotherMoodKeepsTheSeedWithoutGenAndTakesTheStoredOneWithIt)
 {
-    const auto mood = (int) param ("mood");
-    p().setParam ("mood", (float) ((mood + 1) % 8));
+    const auto mood = (int) param (tv::ParamIds::mood);
+    p().setParam (tv::ParamIds::mood, (float) ((mood + 1) % 8));
     settle();
     const auto other = withoutGen();
     const auto otherWithGen = withGen ({ { "seed", "777" } });
-    p().setParam ("mood", (float) mood);
+    p().setParam (tv::ParamIds::mood, (float) mood);
     settle();
     const auto seed = p().seed;
 
     restore (p(), other);
     settle();
-    EXPECT_EQ ((int) param ("mood"), (mood + 1) % 8);
+    EXPECT_EQ ((int) param (tv::ParamIds::mood), (mood + 1) % 8);
     EXPECT_EQ (p().seed, seed);
     EXPECT_FALSE (p().skipMoodReseed);
 
-    p().setParam ("mood", (float) mood);
+    p().setParam (tv::ParamIds::mood, (float) mood);
     settle();
     restore (p(), otherWithGen);
     settle();
@@ -237,7 +240,7 @@ TEST_F (ProcessorState, AnotherMoodKeepsTheSeedWithoutGenAndTakesTheStoredOneWit
 
 TEST_F (ProcessorState, LengthChangeInTheBlockDoesNotClearTheRestoredLocks)
 {
-    p().setParam ("bars", 2.0f);
+    p().setParam (tv::ParamIds::bars, 2.0f);
     settle();
     p().toggleLock (0);
     p().toggleLock (3);
@@ -265,7 +268,7 @@ TEST_F (ProcessorState, GarbageChangesNothing)
     for (size_t cut : { (size_t) 4, (size_t) 9, good.getSize() / 2, good.getSize() - 3 })
         blocks.emplace_back (good.getData(), cut);
 
-    p().setParam ("volume", 0.33f);
+    p().setParam (tv::ParamIds::volume, 0.33f);
     p().toggleLock (1);
     const auto counter = p().generationCounter;
     const auto before = save (p());

@@ -31,7 +31,7 @@ struct VoiceHarness : Harness
 {
     explicit VoiceHarness (int preset)
     {
-        setPlain ("preset", (float) preset);
+        setPlain (tv::ParamIds::preset, (float) preset);
         runBlock (64);
     }
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
 
 namespace tv
 {
@@ -87,6 +90,43 @@ TEST (EffectStretches, SplitAtEventsSoundsLikeOneCall)
 
         EXPECT_EQ (a, b);
         EXPECT_NE (a, input);
+    }
+}
+} // namespace tv
+
+namespace tv
+{
+TEST (EffectStretches, AUnitFedAValueThatIsNotFiniteRecovers)
+{
+    // One bad sample must not silence (or poison) a unit for good: every
+    // unit, and the chain, gives finite sound again once its input is finite,
+    // at the latest after the longest echo has come round.
+    const auto sr = 48000.0;
+    const auto music = test::makeMusicLikeSignal (512, sr);
+
+    for (const auto& stage : stages)
+    {
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (std::string (stage.name) + (std::isnan (bad) ? " NaN" : " inf"));
+            Chain chain (sr);
+
+            auto poisoned = music;
+            poisoned.left[100] = bad;
+            stage.run (chain, poisoned.left.data(), poisoned.right.data(), poisoned.size());
+
+            bool finite = true;
+            for (int block = 0; block < 400; ++block) // a little over 4 s
+            {
+                auto b = music;
+                stage.run (chain, b.left.data(), b.right.data(), b.size());
+                if (block >= 300)
+                    for (int i = 0; i < b.size(); ++i)
+                        finite = finite && std::isfinite (b.left[(size_t) i]) && std::isfinite (b.right[(size_t) i]);
+            }
+
+            EXPECT_TRUE (finite);
+        }
     }
 }
 } // namespace tv

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tv
@@ -240,5 +242,24 @@ TEST (SynthEngine, PrepareSilencesVoicesAndResizesForTheNewRate)
 
     p.engine.prepare (0.0, 0);
     EXPECT_EQ (p.engine.sampleRate, 48000.0f) << "an unusable rate falls back to 48 kHz";
+}
+
+TEST (SynthEngine, GlueAndLimiterRecoverFromAValueThatIsNotFinite)
+{
+    PreparedEngine p;
+    FxParams fx;
+    fx.glue = 0.5f;
+    fx.volumeGain = 1.0f;
+
+    std::vector<float> l (512, 0.3f), r (512, 0.3f);
+    l[10] = std::numeric_limits<float>::quiet_NaN();
+    p.engine.applyGlue (l.data(), r.data(), 512, fx.glue);
+    p.engine.applyOutputStage (l.data(), r.data(), 512, fx.volumeGain);
+    EXPECT_TRUE (std::isfinite (p.engine.limiterEnvelope));
+
+    std::vector<float> l2 (512, 0.3f), r2 (512, 0.3f);
+    p.engine.applyGlue (l2.data(), r2.data(), 512, fx.glue);
+    p.engine.applyOutputStage (l2.data(), r2.data(), 512, fx.volumeGain);
+    EXPECT_TRUE (std::all_of (l2.begin(), l2.end(), [] (float x) { return std::isfinite (x) && x > 0.0f; }));
 }
 } // namespace tv

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -486,5 +488,38 @@ TEST (SynthVoice, ResetRestoresTheInitialVoice)
     EXPECT_EQ (v.ampEnv.level, 0.0f);
     EXPECT_EQ (v.filterStages[0].g, 0.1f);
     EXPECT_EQ (v.filterStages[0].k, 1.4f);
+}
+
+TEST (SynthVoice, AVoiceWhoseStateIsNotFiniteStops)
+{
+    // Whatever made it so (a filter state, a phase, an envelope), the voice
+    // stops at the end of that render instead of sounding on poisoned.
+    const auto& p = presetTable()[0];
+    const float bad = std::numeric_limits<float>::quiet_NaN();
+    const std::function<void (SynthVoice&)> poisons[] = {
+        [bad] (SynthVoice& v) { v.filterStages[2].s1 = bad; },
+        [bad] (SynthVoice& v) { v.unisonPhase[4] = bad; },
+        [bad] (SynthVoice& v) { v.dcOut[1] = bad; },
+        [bad] (SynthVoice& v) { v.pitchEnvLevel = bad; },
+    };
+
+    for (const auto& poison : poisons)
+    {
+        SynthVoice v;
+        v.random.setSeed (5);
+        v.noteOn (p, 60, 1.0f, sr, false);
+        renderVoice (v, p, 64);
+        ASSERT_TRUE (v.stateIsFinite());
+
+        poison (v);
+        renderVoice (v, p, 64);
+        EXPECT_FALSE (v.isActive());
+        EXPECT_TRUE (v.stateIsFinite());
+
+        v.noteOn (p, 60, 1.0f, sr, false);
+        const auto again = renderVoice (v, p, 256);
+        EXPECT_TRUE (std::all_of (again.left.begin(), again.left.end(), [] (float x) { return std::isfinite (x); }));
+        EXPECT_TRUE (v.isActive());
+    }
 }
 } // namespace tv

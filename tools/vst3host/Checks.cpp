@@ -1,7 +1,12 @@
 #include "Checks.h"
+#include "CheckLine.h"
 #include "ExpectedLoop.h"
+#include "DamagedStateChecks.h"
 #include "HostSession.h"
+#include "HostileHostChecks.h"
 #include "StateChecks.h"
+
+#include "processor/ParamIds.h"
 
 #include <cmath>
 #include <map>
@@ -13,11 +18,7 @@ namespace
 class Report
 {
 public:
-    void check (bool ok, const juce::String& what)
-    {
-        std::printf ("%s %s\n", ok ? "ok  " : "FAIL", what.toRawUTF8());
-        failures += ok ? 0 : 1;
-    }
+    void check (bool ok, const juce::String& what) { failures += checkLine (ok, what); }
 
     int failures = 0;
 };
@@ -39,24 +40,24 @@ struct ParamRow
 };
 
 const ParamRow paramRows[] = {
-    { "mood", "Mood", "Melancholic", "Melancholic", "Nostalgic", 8 },
-    { "key", "Key", "AUTO", "AUTO", "B minor", 25 },
-    { "bars", "Length", "4 bars", "2 bars", "16 bars", 4 },
-    { "flow", "Chord flow", "1 BAR", "1 BAR", "PUSHED", 5 },
-    { "rhythm", "Style", "HOLD", "HOLD", "STRUM", 7 },
-    { "spice", "Spice", "0.5", "0", "1", 0 },
-    { "bass", "Bass note", "On", "Off", "On", 2 },
-    { "live", "Live (play with FL)", "Off", "Off", "On", 2 },
-    { "melody", "Melody", "Off", "Off", "On", 2 },
-    { "preset", "Sound", "Platinum Supersaw", "Platinum Supersaw", "Dark Choir Pad", 15 },
-    { "tone", "Tone", "0", "-1", "1", 0 },
-    { "detune", "Width", "0.5", "0", "1", 0 },
-    { "ott", "Multiband", "0.35", "0", "1", 0 },
-    { "pump", "Pump", "0", "0", "1", 0 },
-    { "reverb", "Reverb", "0.3", "0", "1", 0 },
-    { "delay", "Delay", "0.12", "0", "1", 0 },
-    { "glue", "Glue", "0.45", "0", "1", 0 },
-    { "volume", "Volume", "0.8", "0", "1", 0 },
+    { tv::ParamIds::mood, "Mood", "Melancholic", "Melancholic", "Nostalgic", 8 },
+    { tv::ParamIds::key, "Key", "AUTO", "AUTO", "B minor", 25 },
+    { tv::ParamIds::bars, "Length", "4 bars", "2 bars", "16 bars", 4 },
+    { tv::ParamIds::flow, "Chord flow", "1 BAR", "1 BAR", "PUSHED", 5 },
+    { tv::ParamIds::rhythm, "Style", "HOLD", "HOLD", "STRUM", 7 },
+    { tv::ParamIds::spice, "Spice", "0.5", "0", "1", 0 },
+    { tv::ParamIds::bass, "Bass note", "On", "Off", "On", 2 },
+    { tv::ParamIds::live, "Live (play with FL)", "Off", "Off", "On", 2 },
+    { tv::ParamIds::melody, "Melody", "Off", "Off", "On", 2 },
+    { tv::ParamIds::preset, "Sound", "Platinum Supersaw", "Platinum Supersaw", "Dark Choir Pad", 15 },
+    { tv::ParamIds::tone, "Tone", "0", "-1", "1", 0 },
+    { tv::ParamIds::detune, "Width", "0.5", "0", "1", 0 },
+    { tv::ParamIds::ott, "Multiband", "0.35", "0", "1", 0 },
+    { tv::ParamIds::pump, "Pump", "0", "0", "1", 0 },
+    { tv::ParamIds::reverb, "Reverb", "0.3", "0", "1", 0 },
+    { tv::ParamIds::delay, "Delay", "0.12", "0", "1", 0 },
+    { tv::ParamIds::glue, "Glue", "0.45", "0", "1", 0 },
+    { tv::ParamIds::volume, "Volume", "0.8", "0", "1", 0 },
 };
 
 bool textMatches (const juce::String& text, const char* expected, bool numeric)
@@ -267,6 +268,8 @@ int runChecks (const juce::File& bundle)
     checkPlayback (session, r);
     checkBlockSizesAndRates (session, r);
     r.failures += runStateChecks (bundle);
+    r.failures += runDamagedStateChecks (bundle);
+    r.failures += runHostileHostChecks (bundle);
 
     std::printf ("%d failure(s)\n", r.failures);
     return r.failures;

@@ -2,6 +2,7 @@
 
 #include "engine/NoteRenderer.h"
 #include "engine/ProgressionGenerator.h"
+#include "processor/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +50,11 @@ std::optional<ExpectedLoop> expectedLoop (juce::AudioPluginInstance& plugin, dou
 
     static constexpr int barsByChoice[] = { 2, 4, 8, 16 };
     tv::GenParams params;
-    params.mood = (int) paramValue (*state, "mood");
-    params.key = (int) paramValue (*state, "key");
-    params.bars = barsByChoice[juce::jlimit (0, 3, (int) paramValue (*state, "bars"))];
-    params.flow = (int) paramValue (*state, "flow");
-    params.spice = paramValue (*state, "spice");
+    params.mood = (int) paramValue (*state, tv::ParamIds::mood);
+    params.key = (int) paramValue (*state, tv::ParamIds::key);
+    params.bars = barsByChoice[juce::jlimit (0, 3, (int) paramValue (*state, tv::ParamIds::bars))];
+    params.flow = (int) paramValue (*state, tv::ParamIds::flow);
+    params.spice = paramValue (*state, tv::ParamIds::spice);
     params.seed = gen->getIntAttribute ("seed", 1);
     params.overrides = overridesFrom (gen->getStringAttribute ("overrides"));
     params.lockTonic = gen->getIntAttribute ("lockTonic", -1);
@@ -61,9 +62,9 @@ std::optional<ExpectedLoop> expectedLoop (juce::AudioPluginInstance& plugin, dou
     params.rhythmSeed = gen->getIntAttribute ("rhythmSeed", 0);
 
     const auto progression = tv::generateProgression (params);
-    const auto notes = tv::renderNotes (progression, (int) paramValue (*state, "rhythm"),
-                                        (int) paramValue (*state, "bass") != 0,
-                                        (int) paramValue (*state, "melody") != 0,
+    const auto notes = tv::renderNotes (progression, (int) paramValue (*state, tv::ParamIds::rhythm),
+                                        (int) paramValue (*state, tv::ParamIds::bass) != 0,
+                                        (int) paramValue (*state, tv::ParamIds::melody) != 0,
                                         gen->getIntAttribute ("melSeed", 1));
 
     ExpectedLoop loop;

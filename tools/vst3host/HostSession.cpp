@@ -26,6 +26,15 @@ juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
     return bytes;
 }
 
+void restoreComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& componentBytes)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentBytes.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    plugin.setStateInformation (block.getData(), (int) block.getSize());
+}
+
 HostSession::HostSession (const juce::File& bundle)
 {
     juce::OwnedArray<juce::PluginDescription> types;

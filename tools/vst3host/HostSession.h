@@ -49,6 +49,10 @@ juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin);
     Message thread. */
 bool messageLoopDelivers (int timeoutMs = 2000);
 
+/** Hands exactly these bytes to the plug-in's IComponent setState, through
+    JUCE's VST3 hosting (which takes them inside an XML block of its own). */
+void restoreComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& componentBytes);
+
 /** The real TALVEREN.vst3 bundle loaded through JUCE's own VST3 hosting, on
     the message thread, driven like a host drives it. */
 class HostSession

@@ -1,4 +1,5 @@
 #include "StateChecks.h"
+#include "CheckLine.h"
 #include "HostSession.h"
 
 #include <cstdio>
@@ -7,21 +8,7 @@ namespace vst3host
 {
 namespace
 {
-int check (bool ok, const juce::String& what)
-{
-    std::printf ("%s %s\n", ok ? "ok  " : "FAIL", what.toRawUTF8());
-    return ok ? 0 : 1;
-}
-
-/** A host block that hands exactly these bytes to the plug-in's setState. */
-juce::MemoryBlock hostBlockFor (const juce::MemoryBlock& componentBytes)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (componentBytes.toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
-    return block;
-}
+int check (bool ok, const juce::String& what) { return checkLine (ok, what); }
 
 juce::MemoryBlock save (HostSession& s)
 {
@@ -30,8 +17,7 @@ juce::MemoryBlock save (HostSession& s)
 
 void restore (HostSession& s, const juce::MemoryBlock& componentBytes)
 {
-    const auto block = hostBlockFor (componentBytes);
-    s.plugin().setStateInformation (block.getData(), (int) block.getSize());
+    restoreComponentState (s.plugin(), componentBytes);
 }
 
 /** Two bars of the loop from beat 0, then one stopped block. */

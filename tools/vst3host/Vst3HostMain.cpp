@@ -7,6 +7,7 @@
 #if ! defined (_WIN32)
  #include "EditorChecks.h"
 #endif
+#include "HostileHostChecks.h"
 #include "Render.h"
 
 #include <juce_events/juce_events.h>
@@ -22,6 +23,7 @@ void usage()
                "       tv_vst3host --editor-check BUNDLE          (no display needed)\n"
                "       tv_vst3host --editor-window-check BUNDLE [PNG]   (needs an X display)\n"
                "       tv_vst3host --editor BUNDLE SNAPSHOT.png   (Windows: the editor in a host window)\n"
+               "       tv_vst3host --long-blocks BUNDLE   (only the blocks longer than prepared, e.g. under valgrind)\n"
                "       tv_vst3host --render BUNDLE [--wav FILE] [--midi FILE] [--state FILE] [--mood 0-7] [--key 0-24]\n"
                "                   [--bars 2|4|8|16] [--flow 0-4] [--spice 0-1] [--rhythm 0-6] [--bass 0|1]\n"
                "                   [--melody 0|1] [--preset 0-14] [--tempo BPM] [--loops N]\n"
@@ -65,6 +67,9 @@ int main (int argc, char** argv)
         std::printf ("%d failure(s)\n", failures);
         return failures == 0 ? 0 : 1;
     }
+
+    if (args.size() >= 2 && args[0] == "--long-blocks")
+        return vst3host::runLongBlockChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
 
     if (args.size() >= 2 && args[0] == "--render")
     {

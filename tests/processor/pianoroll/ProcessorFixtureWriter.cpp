@@ -54,7 +54,7 @@ int main (int argc, char** argv)
     {
         TalverenProcessor processor;
 
-        for (auto id : { "mood", "bars", "rhythm", "melody", "bass" })
+        for (auto id : { tv::ParamIds::mood, tv::ParamIds::bars, tv::ParamIds::rhythm, tv::ParamIds::melody, tv::ParamIds::bass })
         {
             const auto at = args.indexOf ("--" + juce::String (id));
             if (at >= 0 && at + 1 < args.size())

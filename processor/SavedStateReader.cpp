@@ -1,0 +1,168 @@
+#include "processor/SavedStateReader.h"
+
+#include "processor/StateBlockGuard.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace tv
+{
+namespace
+{
+namespace guard = stateguard;
+
+constexpr std::size_t maxNumberBytes = 64;
+
+/** An attribute's text as the bytes the parsed string holds (no copy), or
+    nothing when the attribute is missing. The bytes may not be UTF-8: the
+    parser makes such text out of character references like "&#xD800;", and
+    JUCE's strings are unsafe on it, so every piece taken is checked first. */
+std::optional<std::string_view> attributeText (const juce::XmlElement& element, const juce::Identifier& name)
+{
+    if (! element.hasAttribute (name.toString()))
+        return std::nullopt;
+
+    const juce::String& value = element.getStringAttribute (name);
+    const auto* raw = value.toRawUTF8();
+    return std::string_view (raw, std::strlen (raw));
+}
+
+/** The piece as a juce::String when it is valid UTF-8 and at most maxBytes long. */
+std::optional<juce::String> checkedString (std::string_view piece, std::size_t maxBytes)
+{
+    if (piece.size() > maxBytes || ! guard::isValidUtf8 (piece.data(), piece.size()))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (piece.data(), (int) piece.size());
+}
+
+/** A short attribute (a number, an id) as a checked string. */
+std::optional<juce::String> shortAttribute (const juce::XmlElement& element, const juce::Identifier& name, std::size_t maxBytes)
+{
+    const auto text = attributeText (element, name);
+    return text ? checkedString (*text, maxBytes) : std::nullopt;
+}
+
+/** A number attribute that is there, reads as a number and is finite. */
+std::optional<double> finiteNumber (const juce::XmlElement& element, const juce::Identifier& name)
+{
+    const auto text = shortAttribute (element, name, maxNumberBytes);
+    if (! text)
+        return std::nullopt;
+
+    const auto value = text->getDoubleValue();
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+/** An integer attribute as JUCE reads one (leading spaces, a sign, digits;
+    a text that is no number reads as 0), limited to the int range. */
+int integerAttribute (const juce::XmlElement& element, const juce::Identifier& name, int missing)
+{
+    const auto text = shortAttribute (element, name, maxNumberBytes);
+    if (! text)
+        return missing;
+
+    auto c = text->getCharPointer();
+    while (c.isWhitespace())
+        ++c;
+
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+')
+        ++c;
+
+    long long value = 0;
+    for (; *c >= '0' && *c <= '9'; ++c)
+        value = std::min (value * 10 + (*c - '0'), (long long) std::numeric_limits<int>::max() + 1);
+
+    value = negative ? -value : value;
+    return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(), (long long) std::numeric_limits<int>::max(), value);
+}
+} // namespace
+
+SavedGen readSavedGen (const juce::XmlElement& gen)
+{
+    SavedGen g;
+    g.seed = integerAttribute (gen, "seed", 1);
+    g.melSeed = integerAttribute (gen, "melSeed", 1);
+    g.rhythmSeed = integerAttribute (gen, "rhythmSeed", 0);
+
+    const int tonic = integerAttribute (gen, "lockTonic", -1);
+    g.lockTonic = (tonic >= 0 && tonic <= 11) ? tonic : -1;
+
+    if (const auto minor = shortAttribute (gen, "lockMinor", maxNumberBytes))
+        g.lockMinor = integerAttribute (gen, "lockMinor", 0) != 0 || minor->trim().equalsIgnoreCase ("true");
+
+    // One entry per character, as many as a progression has chords; only
+    // that much of the text is looked at.
+    if (const auto locks = attributeText (gen, "locks"))
+    {
+        const auto kept = guard::firstChars (*locks, maxSavedListEntries);
+        if (const auto checked = checkedString (kept, kept.size()))
+            for (const auto c : *checked)
+                g.locks.push_back (c == '1');
+    }
+
+    if (const auto scale = finiteNumber (gen, "uiScale"))
+        g.uiScale = juce::jlimit (0.5f, 1.25f, (float) *scale);
+
+    // A split at every "|" that keeps empty pieces (and gives none for an
+    // empty text), so every slot stays at its index; a token too long for
+    // any chord, or not UTF-8, is dropped, its slot left without an override.
+    if (const auto overrides = attributeText (gen, "overrides"))
+    {
+        for (const auto piece : guard::splitKeepingEmpty (*overrides, '|', maxSavedListEntries))
+        {
+            const auto token = piece == "-" ? std::nullopt : checkedString (piece, maxSavedTokenBytes);
+            g.overrides.push_back (token.value_or (juce::String()));
+        }
+    }
+
+    return g;
+}
+
+std::optional<SavedState> readSavedState (const void* data, std::size_t size, const std::vector<SavedParameterSpec>& specs)
+{
+    const auto text = guard::xmlTextOf (data, size);
+    if (! text || guard::checkXmlText (*text) != guard::Verdict::accepted)
+        return std::nullopt;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text->data(), (int) text->size()));
+    if (xml == nullptr)
+        return std::nullopt;
+
+    static const juce::Identifier idAttribute ("id"), valueAttribute ("value");
+    SavedState state;
+
+    // Only the first "PARAM" of each id counts, and only its first "value":
+    // a second one, or another element carrying an "id", never binds.
+    for (const auto& spec : specs)
+    {
+        auto value = spec.defaultValue;
+
+        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = shortAttribute (*child, idAttribute, maxSavedTokenBytes);
+            if (! id || *id != spec.id)
+                continue;
+
+            if (const auto stored = finiteNumber (*child, valueAttribute))
+                value = spec.legalise ((float) *stored);
+
+            break;
+        }
+
+        state.parameters.emplace_back (spec.id, value);
+    }
+
+    if (const auto* gen = xml->getChildByName ("GEN"))
+        state.gen = readSavedGen (*gen);
+
+    return state;
+}
+} // namespace tv
