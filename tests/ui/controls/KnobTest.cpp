@@ -163,8 +163,7 @@ TEST_F (Knobs, DoubleClickReturnsToTheParametersDefaultNotThePresets)
     EXPECT_EQ (processor->rawParam (tv::ParamIds::tone), 0.0f);
 }
 
-// In a debug build JUCE's own parameter and attachment code asserts on the
-// NaN as it passes; the knobs' paint and drag add no assertion of theirs.
+// A host's NaN reaches the parameter through the VST3 wrapper; the knobs' paint and drag add no assertion of theirs.
 TEST_F (Knobs, AHostNanPaintsAndDragsAsTheDefault)
 {
     const char* ids[] = { tv::ParamIds::tone, tv::ParamIds::detune, tv::ParamIds::ott, tv::ParamIds::pump,
@@ -178,7 +177,9 @@ TEST_F (Knobs, AHostNanPaintsAndDragsAsTheDefault)
         const auto atDefault = snapshot (k);
 
         uitest::hostSets (*processor, id, std::numeric_limits<float>::quiet_NaN());
-        ASSERT_TRUE (std::isnan (processor->rawParam (id)));
+        // The parameter itself turns the NaN into its default; the control shows
+        // the same, whichever of the two guards catches it.
+        EXPECT_TRUE (std::isfinite (processor->rawParam (id)));
         EXPECT_FLOAT_EQ ((float) k.getValue(), defaultValue);
 
         const auto afterNan = snapshot (k);

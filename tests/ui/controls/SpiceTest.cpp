@@ -112,15 +112,17 @@ TEST_F (SpiceSlider, DoubleClickAndAltClickReturnToTheMiddle)
     EXPECT_EQ (host.begins[index], gesturesBefore + 1);
 }
 
-// In a debug build JUCE's own parameter and attachment code asserts on the
-// NaN as it passes; the slider's paint and drag add no assertion of theirs.
+// A host's NaN reaches the parameter through the VST3 wrapper; the slider's
+// paint and drag add no assertion of theirs.
 TEST_F (SpiceSlider, AHostNanPaintsAndDragsAsTheDefault)
 {
     setParam (tv::ParamIds::spice, 0.5f);
     const auto atDefault = snapshot();
 
     uitest::hostSets (*processor, tv::ParamIds::spice, std::numeric_limits<float>::quiet_NaN());
-    ASSERT_TRUE (std::isnan (processor->rawParam (tv::ParamIds::spice))); // the host's NaN really is there
+    // The parameter itself turns the NaN into its default; the control shows
+    // the same, whichever of the two guards catches it.
+    EXPECT_TRUE (std::isfinite (processor->rawParam (tv::ParamIds::spice)));
     EXPECT_EQ (spice().getValue(), 0.5);
     EXPECT_EQ (spice().proportion(), 0.5f);
 
