@@ -163,7 +163,8 @@ TEST_F (Knobs, DoubleClickReturnsToTheParametersDefaultNotThePresets)
     EXPECT_EQ (processor->rawParam (tv::ParamIds::tone), 0.0f);
 }
 
-// A host's NaN reaches the parameter through the VST3 wrapper; the knobs' paint and drag add no assertion of theirs.
+// A host's NaN reaches the parameter through the VST3 wrapper; the knobs'
+// paint and drag add no assertion of theirs.
 TEST_F (Knobs, AHostNanPaintsAndDragsAsTheDefault)
 {
     const char* ids[] = { tv::ParamIds::tone, tv::ParamIds::detune, tv::ParamIds::ott, tv::ParamIds::pump,
