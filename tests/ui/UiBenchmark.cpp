@@ -3,42 +3,18 @@
 // for, and the accent texture rebuild. Run with
 // --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
 
-#include "processor/ScratchFolders.h"
-#include "processor/TalverenProcessor.h"
-#include "ui/TalverenEditor.h"
+#include "EditorHost.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 
 namespace
 {
-struct Session
+struct Session : uitest::EditorHost
 {
-    Session() : folders (false), processor (std::make_unique<TalverenProcessor>())
-    {
-        processor->setUiScale (1.0f, false);
-    }
+    Session() { processor->setUiScale (1.0f, false); }
 
-    ~Session()
-    {
-        close();
-        processor.reset();
-    }
-
-    void close()
-    {
-        if (editor != nullptr)
-            processor->editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    TalverenEditor& open()
-    {
-        close();
-        editor.reset (dynamic_cast<TalverenEditor*> (processor->createEditorIfNeeded()));
-        return *editor;
-    }
+    TalverenEditor& open() { return openEditor(); }
 
     /** Paints the editor into canvas, limited to region (window pixels). */
     void paint (juce::Rectangle<int> region)
@@ -48,9 +24,6 @@ struct Session
         editor->paintEntireComponent (g, true);
     }
 
-    ScratchFolders folders;
-    std::unique_ptr<TalverenProcessor> processor;
-    std::unique_ptr<TalverenEditor> editor;
     juce::Image canvas { juce::Image::RGB, 1040, 720, true };
 };
 
