@@ -52,6 +52,22 @@ void editorOpen (benchmark::State& state)
     }
 }
 
+void editorConstructOnly (benchmark::State& state)
+{
+    Session s;
+    for (auto _ : state)
+        s.open();
+}
+
+void editorSecondPaint (benchmark::State& state)
+{
+    Session s;
+    auto& ed = s.open();
+    s.paint (ed.getLocalBounds());
+    for (auto _ : state)
+        s.paint (ed.getLocalBounds());
+}
+
 void tickWithRestingAccents (benchmark::State& state)
 {
     Session s;
@@ -122,6 +138,8 @@ void accentTextureRebuild (benchmark::State& state)
 } // namespace
 
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorConstructOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorSecondPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWithRestingAccents)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWhileAccentsMove)->Unit (benchmark::kMillisecond);
 BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
