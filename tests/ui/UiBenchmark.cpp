@@ -3,42 +3,18 @@
 // for, and the accent texture rebuild. Run with
 // --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
 
-#include "processor/ScratchFolders.h"
-#include "processor/TalverenProcessor.h"
-#include "ui/TalverenEditor.h"
+#include "EditorHost.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 
 namespace
 {
-struct Session
+struct Session : uitest::EditorHost
 {
-    Session() : folders (false), processor (std::make_unique<TalverenProcessor>())
-    {
-        processor->setUiScale (1.0f, false);
-    }
+    Session() { processor->setUiScale (1.0f, false); }
 
-    ~Session()
-    {
-        close();
-        processor.reset();
-    }
-
-    void close()
-    {
-        if (editor != nullptr)
-            processor->editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    TalverenEditor& open()
-    {
-        close();
-        editor.reset (dynamic_cast<TalverenEditor*> (processor->createEditorIfNeeded()));
-        return *editor;
-    }
+    TalverenEditor& open() { return openEditor(); }
 
     /** Paints the editor into canvas, limited to region (window pixels). */
     void paint (juce::Rectangle<int> region)
@@ -48,9 +24,6 @@ struct Session
         editor->paintEntireComponent (g, true);
     }
 
-    ScratchFolders folders;
-    std::unique_ptr<TalverenProcessor> processor;
-    std::unique_ptr<TalverenEditor> editor;
     juce::Image canvas { juce::Image::RGB, 1040, 720, true };
 };
 
@@ -77,6 +50,22 @@ void editorOpen (benchmark::State& state)
         auto& ed = s.open();
         s.paint (ed.getLocalBounds());
     }
+}
+
+void editorConstructOnly (benchmark::State& state)
+{
+    Session s;
+    for (auto _ : state)
+        s.open();
+}
+
+void editorSecondPaint (benchmark::State& state)
+{
+    Session s;
+    auto& ed = s.open();
+    s.paint (ed.getLocalBounds());
+    for (auto _ : state)
+        s.paint (ed.getLocalBounds());
 }
 
 void tickWithRestingAccents (benchmark::State& state)
@@ -149,6 +138,8 @@ void accentTextureRebuild (benchmark::State& state)
 } // namespace
 
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorConstructOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorSecondPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWithRestingAccents)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWhileAccentsMove)->Unit (benchmark::kMillisecond);
 BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);

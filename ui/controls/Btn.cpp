@@ -100,10 +100,7 @@ void Btn::paint (juce::Graphics& g)
                     g.setColour (juce::Colours::black.withAlpha (0.14f));
                     g.fillPath (pill);
                 }
-                g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), 0.0f, r.getY(),
-                                                         juce::Colours::white.withAlpha (0.0f), 0.0f,
-                                                         r.getY() + r.getHeight() / 2.0f, false));
-                g.fillRect (r.withHeight (juce::jmax (r.getHeight() / 2.0f, 0.0f)));
+                drawTopSheen (g, r, 0.35f);
             }
             g.setColour (palette->bg.withAlpha (0.45f));
             g.drawRoundedRectangle (r, r.getHeight() / 2.0f, 1.0f);

@@ -80,6 +80,14 @@ void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<floa
     g.fillPath (path);
 }
 
+void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (alpha), 0.0f, area.getY(),
+                                             juce::Colours::white.withAlpha (0.0f), 0.0f,
+                                             area.getY() + area.getHeight() / 2.0f, false));
+    g.fillRect (area.withHeight (juce::jmax (area.getHeight() / 2.0f, 0.0f)));
+}
+
 void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, const Palette& palette,
                      bool hover, float phase)
 {
@@ -102,10 +110,7 @@ void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<
         g.fillPath (path);
     }
 
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.38f), 0.0f, area.getY(),
-                                             juce::Colours::white.withAlpha (0.0f), 0.0f,
-                                             area.getY() + area.getHeight() / 2.0f, false));
-    g.fillRect (area.withHeight (juce::jmax (area.getHeight() / 2.0f, 0.0f)));
+    drawTopSheen (g, area, 0.38f);
 
     g.setColour (palette.bg.withAlpha (0.4f));
     g.strokePath (path, juce::PathStrokeType (1.0f));

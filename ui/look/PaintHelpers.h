@@ -33,6 +33,10 @@ juce::Colour blend3 (const std::array<juce::Colour, 3>& accent, float t);
     over area, plus a pink-cyan-amber diagonal sheen. */
 void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area);
 
+/** The top sheen of pills and primary buttons: white at alpha `alpha`
+    along area's top edge, fading to nothing at half its height. */
+void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha);
+
 /** Paints the inside of path with the drifting accent texture, a hover
     brightening, a sheen and a thin dark outline. phase (pixels) shifts the
     pattern so neighbouring pills differ. Leaves the graphics state as found. */

@@ -25,6 +25,54 @@ void juceShadow (juce::Image& target, float scale, juce::Rectangle<float> rect, 
     juce::DropShadow (colour, radius, offset).drawForPath (g, p);
 }
 
+/** Blends colour through an alpha mask onto target (ARGB) at `at`: the
+    pixels Graphics::drawImageAt (mask, x, y, true) gives, without the edge
+    table it builds from every mask pixel. It follows JUCE's edge-table walk:
+    each run of equal mask values starts with a pixel blended at that level
+    and continues with the colour pre-multiplied by it. */
+void blendThroughMask (juce::Image& target, juce::Point<int> at, const juce::Image& mask, juce::Colour colour)
+{
+    const auto area = juce::Rectangle<int> (at.x, at.y, mask.getWidth(), mask.getHeight()).getIntersection (target.getBounds());
+    const juce::Image::BitmapData dst (target, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                       juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (mask, area.getX() - at.x, area.getY() - at.y, area.getWidth(), area.getHeight());
+    const auto source = colour.getPixelARGB();
+
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        auto* line = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+        const auto* levels = src.getLinePointer (y);
+        for (int x = 0; x < area.getWidth();)
+        {
+            const int level = levels[x * src.pixelStride];
+            int end = x + 1;
+            while (end < area.getWidth() && levels[end * src.pixelStride] == level)
+                ++end;
+
+            if (level > 0)
+            {
+                auto* pixel = juce::addBytesToPointer (line, x * dst.pixelStride);
+                if (level >= 255)
+                    pixel->blend (source);
+                else
+                    pixel->blend (source, (juce::uint32) level);
+
+                auto scaled = source;
+                scaled.multiplyAlpha (level);
+                for (int i = x + 1; i < end; ++i)
+                {
+                    auto* p = juce::addBytesToPointer (line, i * dst.pixelStride);
+                    if (scaled.getAlpha() >= 0xff)
+                        p->set (scaled);
+                    else
+                        p->blend (scaled);
+                }
+            }
+            x = end;
+        }
+    }
+}
+
 bool isWhole (double v)
 {
     return std::abs (v - std::round (v)) < 1e-9;
@@ -106,8 +154,15 @@ void drawRoundedRectShadow (juce::Image& target, float scale, juce::Rectangle<fl
     }
 
     // 4. The colour through that mask, unscaled.
-    juce::Graphics g (target);
-    g.setColour (colour);
-    g.drawImageAt (mask, full.getX(), full.getY(), true);
+    if (target.getFormat() == juce::Image::ARGB)
+    {
+        blendThroughMask (target, full.getPosition(), mask, colour);
+    }
+    else
+    {
+        juce::Graphics g (target);
+        g.setColour (colour);
+        g.drawImageAt (mask, full.getX(), full.getY(), true);
+    }
 }
 } // namespace tvui

@@ -40,6 +40,20 @@ uint8_t clampChannel (int v)
 }
 } // namespace
 
+void blendTiled (juce::Image& image, const juce::Image& tile)
+{
+    const juce::Image::BitmapData dst (image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (tile, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < dst.height; ++y)
+    {
+        auto* to = dst.getLinePointer (y);
+        const auto* from = src.getLinePointer (y % src.height);
+        for (int x = 0; x < dst.width; ++x)
+            reinterpret_cast<juce::PixelARGB*> (to + x * dst.pixelStride)
+                ->blend (*reinterpret_cast<const juce::PixelARGB*> (from + (x % src.width) * src.pixelStride));
+    }
+}
+
 ColourLut buildColourLut (const std::array<juce::Colour, 3>& accent)
 {
     const auto white = juce::Colours::white;
@@ -211,9 +225,10 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
 
     drawRoundedRectShadow (image, renderScale, moodRect, 18.0f, juce::Colours::black.withAlpha (0.55f), 26, { 0, 10 });
 
-    // The grain tiles in design pixels. Scaling the one tile first and then
-    // tiling it untransformed gives the same picture as tiling through the
-    // context's scale, at a fraction of the cost.
+    // The grain tiles in design pixels. The one tile is scaled first and
+    // then blended untransformed: the picture a tiled fill through the
+    // scaled context gives (but for the resampling along the tile seams),
+    // at a fraction of the cost.
     const auto tile = makeGrainTile();
     const int tileSize = juce::jmax (1, (int) std::lround (256.0 * (double) renderScale));
     juce::Image scaledTile (juce::Image::ARGB, tileSize, tileSize, true);
@@ -221,9 +236,7 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
         juce::Graphics tg (scaledTile);
         tg.drawImageTransformed (tile, juce::AffineTransform::scale ((float) tileSize / 256.0f));
     }
-    juce::Graphics raw (image);
-    raw.setTiledImageFill (scaledTile, 0, 0, 1.0f);
-    raw.fillAll();
+    blendTiled (image, scaledTile);
     return image;
 }
 

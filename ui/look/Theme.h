@@ -29,6 +29,11 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
     with 7, the same on every run). */
 juce::Image makeGrainTile();
 
+/** Blends tile (ARGB), repeated from (0, 0), over all of image (ARGB):
+    exactly what a tiled image fill at full opacity draws, without its
+    per-pixel bookkeeping. */
+void blendTiled (juce::Image& image, const juce::Image& tile);
+
 /** The cards layer: drop shadows, card fills, outlines and sheens of the two
     cards, the mood band's shadow and the grain, at renderScale pixels per
     design pixel over a design area of designSize. */

@@ -97,6 +97,35 @@ TEST (Theme, DitherAndGrainAreTheSameOnEveryRun)
     EXPECT_EQ (fingerprint (bytes), 2374890984u);
 }
 
+TEST (Theme, TiledBlendIsWhatJucesTiledFillDraws)
+{
+    juce::Random random (11);
+    juce::Image tile (juce::Image::ARGB, 37, 23, true);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            tile.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) random.nextInt (256)));
+
+    const auto background = [&random]
+    {
+        juce::Image image (juce::Image::ARGB, 300, 200, true);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) (x + y)));
+        return image;
+    }();
+
+    auto expected = background.createCopy(), actual = background.createCopy();
+    {
+        juce::Graphics g (expected);
+        g.setTiledImageFill (tile, 0, 0, 1.0f);
+        g.fillAll();
+    }
+    tvui::blendTiled (actual, tile);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ (actual.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << "," << y;
+}
+
 TEST (Theme, TextureIsOpaqueRampColoursPlusDitherAndFollowsTheClock)
 {
     const auto lut = tvui::buildColourLut (accentsOf (2));
