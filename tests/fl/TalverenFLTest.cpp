@@ -220,3 +220,62 @@ TEST (TalverenFLThreads, MadeOffTheMessageThreadItHasNoStatisticsTimer)
     ASSERT_NE (made, nullptr);
     EXPECT_EQ (made->statLogger, nullptr);
 }
+
+TEST (TalverenFLSound, RendersWhatTheProcessorPlaysForTheSameNotes)
+{
+    // 24 FL voices and the same 24 notes as host MIDI into a processor of
+    // its own: the interleaved output is the processor's, sample for sample.
+    const ScratchFolders folders (false);
+    flhost::FakeFlHost host;
+    TalverenFL fl (host.hostObject(), 1);
+    fl.handleHostMessage (fl::pluginmsg::setSampleRateMessage, 0, 48000);
+    fl.handleHostMessage (fl::pluginmsg::setBlockSizeMessage, 0, 512);
+
+    TalverenProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    std::vector<float> interleaved (2 * 512);
+    juce::AudioBuffer<float> planar (2, 512);
+    juce::MidiBuffer midi;
+
+    // One silent block each (preparation and the preset switch reset the
+    // voices), then the voices' random phases seeded alike.
+    int32_t length = 512;
+    fl.renderOutput (interleaved.data(), &length);
+    processor.processBlock (planar, midi);
+    for (size_t v = 0; v < processor.synth.voices.size(); ++v)
+    {
+        fl.processor->synth.voices[v].random.setSeed ((juce::int64) v + 1);
+        processor.synth.voices[v].random.setSeed ((juce::int64) v + 1);
+    }
+
+    for (int v = 0; v < 24; ++v)
+    {
+        const int note = 36 + (v * 7) % 48;
+        const float record[3] = { 0.0f, 0.8f, (float) note * 100.0f };
+        fl.startVoice (record, v + 1);
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    }
+
+    int differing = 0;
+    float peak = 0.0f;
+
+    for (int block = 0; block < 50; ++block)
+    {
+        length = 512;
+        fl.renderOutput (interleaved.data(), &length);
+        processor.processBlock (planar, midi);
+        midi.clear();
+
+        for (int i = 0; i < 512; ++i)
+        {
+            differing += interleaved[(size_t) (2 * i)] != planar.getSample (0, i) ? 1 : 0;
+            differing += interleaved[(size_t) (2 * i + 1)] != planar.getSample (1, i) ? 1 : 0;
+            peak = std::max (peak, std::abs (planar.getSample (0, i)));
+        }
+    }
+
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (peak, 0.01f);
+}

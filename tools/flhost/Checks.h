@@ -36,6 +36,9 @@ void checkVoicesAndRender (Context& c);
 void checkStateChunk (Context& c);
 /** NaN and huge values, null pointers, unknown ids and slots. */
 void checkHostileInput (Context& c);
+/** CreatePlugInstance, a render and the editor when allocations fail
+    (Linux: the cap is an address-space rlimit). */
+void checkUnderMemoryPressure (Context& c);
 /** The editor attached to real X11 parent windows, and the scale after a restore. */
 void checkEditor (Context& c);
 /** The piano-roll insert through message 17. */
@@ -53,6 +56,22 @@ void writeFile (const std::string& path, const std::string& content);
 std::vector<std::string> logLines (const std::string& path);
 /** Lines of the native log whose text (after the time stamp) starts with prefix. */
 std::vector<std::string> logTexts (const std::string& path, const std::string& prefix);
+
+#if ! defined(_WIN32)
+/** While it lives, this process's address space is limited to what it uses
+    now plus extraBytes, and with exhaust set the memory the allocator still
+    has free is taken as well, so that every allocation fails. */
+class MemoryCap
+{
+public:
+    explicit MemoryCap (long long extraBytes, bool exhaust = false);
+    ~MemoryCap();
+
+private:
+    long long previous = -1;
+    std::vector<void*> taken;
+};
+#endif
 
 /** The state chunk with one piece of its XML replaced (the binary XML length fixed up);
     empty when from is not found. */

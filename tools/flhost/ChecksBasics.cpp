@@ -3,6 +3,8 @@
 
 #include "Checks.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace flhost
@@ -38,9 +40,12 @@ void checkObjectAndAbi (Context& c)
     r.section ("plug-in object and interface check");
 
     FakeFlHost host;
+    const auto started = std::chrono::steady_clock::now();
     Instance a (c.library, host, 0x5eed);
+    const auto took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
     if (! r.check (a.valid(), "CreatePlugInstance makes an instance"))
         return;
+    std::printf ("info  the first CreatePlugInstance (JUCE's start included) took %.1f ms\n", took);
 
     const void* o = a.object;
     const auto* table = readAt<const fl::PluginTable*> (o, 0);

@@ -4,6 +4,7 @@
 
 #include "Checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -208,5 +209,88 @@ void checkHostileInput (Context& c)
     c.library.setExternalAppHandle (0);
     c.library.setExternalAppHandle (-1);
     r.check (in.save() != std::vector<uint8_t>(), "SetExternalAppHandle does nothing; the instance still saves");
+}
+} // namespace flhost
+
+namespace flhost
+{
+void checkUnderMemoryPressure (Context& c)
+{
+    auto& r = c.report;
+    r.section ("under memory pressure");
+
+#if defined(_WIN32)
+    r.skip ("allocation failures: the cap is an address-space rlimit, which Windows lacks");
+#else
+
+    FakeFlHost host;
+    Instance keep (c.library, host);
+    if (! r.check (keep.valid(), "an instance that keeps JUCE running"))
+        return;
+
+    // Creation: an allocation that fails answers null, never an exception.
+    std::vector<fl::PluginObject*> made;
+    made.reserve (16);
+    int refused = 0;
+    for (long long extra : { 0LL, 64LL << 10, 256LL << 10, 1LL << 20, 4LL << 20 })
+    {
+        fl::PluginObject* object = nullptr;
+        {
+            const MemoryCap cap (extra, true);
+            object = c.library.create (host.hostObject(), 9);
+        }
+        r.tried ("CreatePlugInstance under a memory cap");
+        if (object != nullptr)
+            made.push_back (object);
+        else
+            ++refused;
+    }
+    for (auto* object : made)
+        Instance (object).destroy();
+    r.check (refused > 0, "CreatePlugInstance under a memory cap answers null (" + std::to_string (refused) + " of 5), and the host goes on");
+
+    // Rendering: a preparation that cannot allocate renders silence.
+    setTransport (keep, 48000, 512, 96, 120.0);
+    const auto voice = keep.startVoice (0.9f, 6000.0f, 1);
+    std::vector<float> out (2 * 8192, 1.0f);
+    int32_t length = 512;
+    keep.table().renderOutput (keep.object, out.data(), &length);
+    keep.message (fl::pluginmsg::setSampleRateMessage, 96000);
+    keep.message (fl::pluginmsg::setBlockSizeMessage, 8192);
+    std::fill (out.begin(), out.end(), 1.0f);
+    length = 8192;
+    {
+        const MemoryCap cap (0, true);
+        keep.table().renderOutput (keep.object, out.data(), &length);
+    }
+    r.tried ("render under a memory cap");
+    const bool silent = std::all_of (out.begin(), out.end(), [] (float s) { return s == 0.0f; });
+    // Preparing again silences the synthesizer: a new note tells that it plays.
+    const auto second = keep.startVoice (0.9f, 6400.0f, 2);
+    length = 8192;
+    keep.table().renderOutput (keep.object, out.data(), &length);
+    const float after = peakOf (out);
+    r.check (silent && length == 8192 && after == after && after > 0.01f,
+             "a render whose preparation cannot allocate is silence; the next one prepares and sounds (" + std::string (silent ? "silent" : "not silent")
+                 + ", " + std::to_string (length) + " frames, then peak " + std::to_string (after) + ")");
+    keep.releaseVoice (voice);
+    keep.releaseVoice (second);
+
+    // The editor: one that cannot be made is not shown.
+    const auto parent = c.display.createParentWindow (800, 600);
+    {
+        const MemoryCap cap (0, true);
+        keep.message (fl::pluginmsg::showEditorMessage, (intptr_t) parent);
+    }
+    r.tried ("editor under a memory cap");
+    const bool none = keep.object->editorWindow == 0 && c.display.query (parent).children == 0;
+    keep.message (fl::pluginmsg::showEditorMessage, (intptr_t) parent);
+    c.library.pump (100);
+    const bool opensLater = keep.object->editorWindow != 0;
+    keep.message (fl::pluginmsg::showEditorMessage, 0);
+    c.library.pump (50);
+    r.check (none && opensLater, "an editor that cannot be made when memory runs out shows none; it opens once memory is back");
+    c.display.destroyWindow (parent);
+#endif
 }
 } // namespace flhost

@@ -5,10 +5,6 @@
 
 #include <cstring>
 #include <random>
-#if ! defined(_WIN32)
- #include <sys/resource.h>
- #include <unistd.h>
-#endif
 
 namespace flhost
 {
@@ -24,20 +20,6 @@ std::vector<uint8_t> header (uint32_t magic, uint32_t length)
 
 constexpr uint32_t magic = 0x544C564E; // TLVN, T most significant
 
-#if ! defined(_WIN32)
-/** Bytes of address space in use now, from /proc/self/statm. */
-long long addressSpaceInUse()
-{
-    long long pages = 0;
-    if (auto* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%lld", &pages) != 1)
-            pages = 0;
-        std::fclose (f);
-    }
-    return pages * sysconf (_SC_PAGESIZE);
-}
-#endif
 } // namespace
 
 void checkStateChunk (Context& c)
@@ -138,22 +120,16 @@ void checkStateChunk (Context& c)
 #if defined(_WIN32)
     r.skip ("a 64 MiB chunk under a memory cap: the cap is an address-space rlimit, which Windows lacks");
 #else
-    rlimit old {};
-    getrlimit (RLIMIT_AS, &old);
-    rlimit capped = old;
-    capped.rlim_cur = (rlim_t) (addressSpaceInUse() + 40LL * 1024 * 1024);
-    if (old.rlim_cur == RLIM_INFINITY || capped.rlim_cur < old.rlim_cur)
     {
-        setrlimit (RLIMIT_AS, &capped);
+        const MemoryCap cap (40LL * 1024 * 1024);
         for (int i = 0; i < 3; ++i)
         {
             MemoryStream huge (header (magic, 0x4000000u));
             b.load (huge);
             r.tried ("chunk: 64 MiB under a memory cap");
         }
-        setrlimit (RLIMIT_AS, &old);
-        r.check (b.save() == before, "a 64 MiB chunk under a 40 MiB memory cap is refused; the host survives, the state is unchanged");
     }
+    r.check (b.save() == before, "a 64 MiB chunk under a 40 MiB memory cap is refused; the host survives, the state is unchanged");
 #endif
 
     // Damaged state bytes behind a good header reach the processor: it may

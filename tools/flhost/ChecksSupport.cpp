@@ -1,8 +1,14 @@
 #include "Checks.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#if ! defined(_WIN32)
+ #include <sys/resource.h>
+ #include <unistd.h>
+#endif
 
 namespace flhost
 {
@@ -46,6 +52,54 @@ std::vector<std::string> logTexts (const std::string& path, const std::string& p
     }
     return texts;
 }
+
+#if ! defined(_WIN32)
+MemoryCap::MemoryCap (long long extraBytes, bool exhaust)
+{
+    // Room for the pointers, reserved before anything is capped.
+    if (exhaust)
+        taken.reserve (1 << 22);
+
+    long long pages = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%lld", &pages) != 1)
+            pages = 0;
+        std::fclose (f);
+    }
+
+    rlimit limit {};
+    getrlimit (RLIMIT_AS, &limit);
+    previous = (long long) limit.rlim_cur;
+
+    const auto capped = (rlim_t) (pages * sysconf (_SC_PAGESIZE) + extraBytes);
+    if (limit.rlim_cur == RLIM_INFINITY || capped < limit.rlim_cur)
+    {
+        limit.rlim_cur = capped;
+        setrlimit (RLIMIT_AS, &limit);
+    }
+
+    for (size_t size = (size_t) 1 << 24; exhaust && size >= 16; size /= 4)
+        while (taken.size() < taken.capacity())
+        {
+            void* p = std::malloc (size);
+            if (p == nullptr)
+                break;
+            taken.push_back (p);
+        }
+}
+
+MemoryCap::~MemoryCap()
+{
+    for (auto* p : taken)
+        std::free (p);
+
+    rlimit limit {};
+    getrlimit (RLIMIT_AS, &limit);
+    limit.rlim_cur = (rlim_t) previous;
+    setrlimit (RLIMIT_AS, &limit);
+}
+#endif
 
 std::vector<uint8_t> editChunk (const std::vector<uint8_t>& chunk, const std::string& from, const std::string& to)
 {

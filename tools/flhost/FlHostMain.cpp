@@ -122,6 +122,7 @@ int main (int argc, char** argv)
     flhost::checkVoicesAndRender (context);
     flhost::checkStateChunk (context);
     flhost::checkHostileInput (context);
+    flhost::checkUnderMemoryPressure (context);
     flhost::checkEditor (context);
     flhost::checkPianoRoll (context);
     flhost::checkLogAndStatistics (context);
