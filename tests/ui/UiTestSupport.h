@@ -17,8 +17,20 @@ protected:
     /** Runs the asynchronous parameter update now, as the message loop would. */
     void settle() { host.processor->handleUpdateNowIfNeeded(); }
 
+    /** Closes the editor the way a host does: the processor is told first. */
+    void closeEditor() { host.closeEditor(); }
+
+    /** Sets a parameter by plain value through the host side and settles. */
+    void setParam (const char* id, float plain)
+    {
+        host.processor->setParam (id, plain);
+        settle();
+    }
+
     EditorHost host;
     std::unique_ptr<TalverenProcessor>& processor = host.processor;
+    std::unique_ptr<TalverenEditor>& editor = host.editor;
+    ScratchFolders& folders = host.folders;
 };
 
 /** The colour at a design-pixel point of an image rendered at `scale`
