@@ -39,3 +39,13 @@ function(tv_add_test name)
       FAIL_REGULAR_EXPRESSION "JUCE Assertion failure;Leaked objects detected"
       ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
+
+# tv_test_tool_missing(tool test): a test needs a tool that is not installed.
+# In CI (CI=true) that is an error, so no test is ever dropped silently there;
+# elsewhere the test is left out with a warning.
+function(tv_test_tool_missing tool test)
+  if("$ENV{CI}" STREQUAL "true")
+    message(FATAL_ERROR "${tool} is missing, which the test ${test} needs (./scripts/setup installs it)")
+  endif()
+  message(WARNING "${tool} is missing: the test ${test} is left out (./scripts/setup installs it)")
+endfunction()

@@ -7,7 +7,8 @@ namespace tv
 {
 /** ADSR envelope of a synth voice (used twice per voice: amplitude and filter).
     Decay and release are exponential and cover 99% of their distance in the
-    stated time. The processor releases a note by writing `state` = 4 directly.
+    stated time. A note is released through startRelease (state 4, releasing),
+    as the processor's note-off and the engine's soft all-notes-off do.
     Audio thread only; allocation-free. */
 struct Envelope
 {

@@ -98,9 +98,9 @@ class SynthVoice
 {
 public:
     /** Starts a note (or, with legato on a sounding voice, moves it to a new
-        note keeping the envelopes and phases). note is a MIDI note 0..127
-        (others are limited to it), velocity 0..1, sampleRate in Hz. The caller writes `age` and `drive`
-        before. Audio thread. */
+        note keeping the envelopes and phases). midiNote is a MIDI note
+        0..127 (others are limited to it), noteVelocity 0..1, rate the sample
+        rate in Hz. The caller writes `age` and `drive` before. Audio thread. */
     void noteOn (const SynthPreset& preset, int32_t midiNote, float noteVelocity, float rate, bool legato) noexcept;
 
     /** Adds numSamples samples of this voice to left/right. A voice whose

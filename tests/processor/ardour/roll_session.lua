@@ -30,12 +30,26 @@ local idx = t.control_inputs (tv)
 check (idx["Live (play with FL)"] ~= nil and idx["Volume"] ~= nil, "parameters found by name")
 ARDOUR.LuaAPI.set_processor_param (tv, idx["Live (play with FL)"], 1)
 
+local shm = probe:to_insert ():plugin (0):to_luaproc ():shmem ()
+
+-- Waits (in steps of 50 ms, at most `seconds`) until the probe has counted
+-- `blocks` more process cycles. A loaded machine runs the dummy backend's
+-- cycles late, so the test counts cycles rather than trusting a fixed time.
+local function wait_for_blocks (blocks, seconds)
+	local target = shm:to_int (0):array ()[1] + blocks
+	for _ = 1, seconds * 20 do
+		if shm:to_int (0):array ()[1] >= target then return true end
+		ARDOUR.LuaAPI.usleep (50000)
+	end
+	return false
+end
+
+-- About four seconds of rolling at the dummy backend's 1024-sample cycles.
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep (4000000)
+wait_for_blocks (200, 60)
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep (300000)
 
-local shm = probe:to_insert ():plugin (0):to_luaproc ():shmem ()
 local ints, floats = shm:to_int (0):array (), shm:to_float (11):array ()
 print (string.format ("blocks %d, note-ons %d, note-offs %d, outside %d, other %d, non-finite %d, channels %d, "
 	.. "doubled %d, orphan offs %d, left sounding %d, peak %.4f",
@@ -54,6 +68,9 @@ check (floats[1] > 0.001 and floats[1] < 1.0, "audio is non-silent and below ful
 ARDOUR.LuaAPI.set_processor_param (tv, idx["Volume"], 0.55)
 ARDOUR.LuaAPI.set_processor_param (tv, idx["Reverb"], 0.05)
 ARDOUR.LuaAPI.set_processor_param (tv, idx["Spice"], 0.9)
+-- The host hands parameter changes to a VST3 plug-in with its next process
+-- cycles; the saved state is the plug-in's, so let a few cycles run first.
+wait_for_blocks (20, 30)
 check (Session:save_state ("", false, false, false, false, false) == 0, "session saved")
 
 -- Drop every reference into the session before closing it.
