@@ -16,6 +16,7 @@ TEST (FlConcurrency, HostThreadsAndTheAudioThreadLeaveNoNoteHanging)
 {
     FlVoices voices;
     std::atomic<bool> hostsDone { false };
+    std::atomic<int> takes { 0 };
     std::array<int, 128> lastWasOn {};
     int attempts[2] = {};
     int noteOns = 0;
@@ -37,15 +38,23 @@ TEST (FlConcurrency, HostThreadsAndTheAudioThreadLeaveNoNoteHanging)
         juce::MidiBuffer midi;
         midi.ensureSize (16384);
         while (! hostsDone.load())
+        {
             takeAll (midi);
+            ++takes;
+        }
     });
 
-    auto host = [&voices] (int seed, int& tried)
+    auto host = [&voices, &takes] (int seed, int& tried)
     {
         std::mt19937 random ((unsigned) seed);
         std::vector<intptr_t> mine;
         for (int i = 0; i < 20000; ++i)
         {
+            // Renders come between the host's calls, also on a busy machine.
+            if (i % 50 == 0)
+                for (const int seen = takes.load(); takes.load() == seen;)
+                    std::this_thread::yield();
+
             const int what = (int) (random() % 3);
             if (what == 0 || mine.empty())
             {

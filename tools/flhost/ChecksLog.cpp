@@ -47,7 +47,7 @@ void checkLogAndStatistics (Context& c)
     // Statistics: the first tick (after 5 s) always logs; counters change; no change, no line.
     FakeFlHost host;
     Instance in (c.library, host);
-    c.library.pump (5300);
+    c.library.pumpUntil (8000, [&] { return ! logTexts (log, "voices:").empty(); });
     auto stats = logTexts (log, "voices:");
     r.check (count (stats, "voices: 0 started, 0 ended (told FL), 0 freed by FL, 0 refused") == 1 && stats.size() == 1,
              "the first statistics line after loading reports 0 for all four counters");
@@ -63,7 +63,7 @@ void checkLogAndStatistics (Context& c)
     in.freeVoice (handles[1]);
     in.freeVoice (handles[2]);
     in.freeVoice (handles[3]);
-    c.library.pump (5100);
+    c.library.pumpUntil (8000, [&] { return logTexts (log, "voices:").size() >= 2; });
     stats = logTexts (log, "voices:");
     r.check (stats.size() == 2 && stats.back() == "voices: 512 started, 2 ended (told FL), 4 freed by FL, 1 refused",
              "the next line reports the counters: \"" + (stats.empty() ? std::string() : stats.back()) + "\"");
@@ -75,7 +75,7 @@ void checkLogAndStatistics (Context& c)
     std::thread ([&] { made = c.library.create (host.hostObject(), 0x7777); }).join();
     Instance offThread (made);
     r.check (offThread.valid(), "an instance can be made on another thread");
-    c.library.pump (5300);
+    c.library.pump (6000);
     r.check (logTexts (log, "voices:").size() == 2, "unchanged counters log nothing; the instance made off the message thread has no timer");
 
     for (auto h : handles)

@@ -32,6 +32,16 @@ protected:
     /** Runs the message loop, so that delayed steps fire. */
     static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
+    /** Runs the message loop until done() or at most ms; answers the
+        milliseconds since since (a JUCE millisecond counter). */
+    template <typename Condition>
+    static double pumpUntil (Condition done, int ms, double since)
+    {
+        for (int waited = 0; waited < ms && ! done(); waited += 10)
+            pump (10);
+        return juce::Time::getMillisecondCounterHiRes() - since;
+    }
+
     /** The texts of lines, the time stamp and its two spaces removed. */
     static std::vector<std::string> texts (const juce::StringArray& lines)
     {
@@ -83,6 +93,7 @@ TEST_F (InsertLabTest, EachTestLogsWhatTheStubsAnswerAtItsTimes)
     };
 
     // All seven at once, each in its own lab, so the delays run together.
+    const double clicked = juce::Time::getMillisecondCounterHiRes();
     std::vector<std::unique_ptr<tvui::InsertLab>> labs;
     for (const auto& c : cases)
     {
@@ -91,15 +102,35 @@ TEST_F (InsertLabTest, EachTestLogsWhatTheStubsAnswerAtItsTimes)
         EXPECT_EQ (texts (labs.back()->logLines), c.atOnce) << "test " << c.n << " at once";
     }
 
-    pump (400);
-    for (size_t i = 0; i < cases.size(); ++i)
+    auto linesAfter = [&] (bool second)
     {
-        auto expected = cases[i].atOnce;
-        expected.insert (expected.end(), cases[i].after400ms.begin(), cases[i].after400ms.end());
-        EXPECT_EQ (texts (labs[i]->logLines), expected) << "test " << cases[i].n << " after 400 ms";
-    }
+        std::vector<std::vector<std::string>> all;
+        for (const auto& c : cases)
+        {
+            auto expected = c.atOnce;
+            expected.insert (expected.end(), c.after400ms.begin(), c.after400ms.end());
+            if (second)
+                expected.insert (expected.end(), c.after1000ms.begin(), c.after1000ms.end());
+            all.push_back (expected);
+        }
+        return all;
+    };
+    auto arrived = [&] (bool second)
+    {
+        const auto all = linesAfter (second);
+        for (size_t i = 0; i < cases.size(); ++i)
+            if (labs[i]->logLines.size() < (int) all[i].size())
+                return false;
+        return true;
+    };
 
-    pump (600);
+    // The 150 ms steps, and (while less than 700 ms have passed) nothing more.
+    const double elapsed = pumpUntil ([&] { return arrived (false); }, 650, clicked);
+    if (elapsed < 690.0)
+        for (size_t i = 0; i < cases.size(); ++i)
+            EXPECT_EQ (texts (labs[i]->logLines), linesAfter (false)[i]) << "test " << cases[i].n << " after the first step";
+
+    pumpUntil ([&] { return arrived (true); }, 3000, clicked);
     for (size_t i = 0; i < cases.size(); ++i)
     {
         auto expected = cases[i].atOnce;
@@ -145,11 +176,14 @@ TEST_F (InsertLabTest, TheScreenShowsTheLastSevenLinesTheFileKeepsThemAll)
 
 TEST_F (InsertLabTest, DelayedStepsOfALabThatIsGoneDoNothing)
 {
+    const double clicked = juce::Time::getMillisecondCounterHiRes();
     auto lab = makeLab();
     lab->runTest (3);
-    pump (400);
+    const double elapsed = pumpUntil ([&] { return lab->logLines.size() == 2; }, 650, clicked);
+    if (elapsed >= 690.0)
+        GTEST_SKIP() << "the machine is too busy to close the lab between the two steps";
     lab.reset(); // the editor closed within 700 ms of the click
-    pump (600);
+    pump (800);
 
     EXPECT_EQ (texts (fileLines()), std::vector<std::string> ({ "TEST 3  []", na })) << "the 700 ms result is dropped";
 }
