@@ -140,24 +140,40 @@ std::optional<SavedState> readSavedState (const void* data, std::size_t size, co
     SavedState state;
 
     // Only the first "PARAM" of each id counts, and only its first "value":
-    // a second one, or another element carrying an "id", never binds.
-    for (const auto& spec : specs)
+    // a second one, or another element carrying an "id", never binds. One
+    // pass, comparing bytes, however many elements a damaged block holds.
+    std::vector<const juce::XmlElement*> firstOf (specs.size(), nullptr);
+    auto missing = specs.size();
+
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
     {
-        auto value = spec.defaultValue;
+        const auto id = attributeText (*child, idAttribute);
+        if (! id)
+            continue;
 
-        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        for (size_t i = 0; i < specs.size(); ++i)
         {
-            const auto id = shortAttribute (*child, idAttribute, maxSavedTokenBytes);
-            if (! id || *id != spec.id)
-                continue;
-
-            if (const auto stored = finiteNumber (*child, valueAttribute))
-                value = spec.legalise ((float) *stored);
-
-            break;
+            if (firstOf[i] == nullptr && *id == std::string_view (specs[i].id.toRawUTF8()))
+            {
+                firstOf[i] = child;
+                --missing;
+                break;
+            }
         }
 
-        state.parameters.emplace_back (spec.id, value);
+        if (missing == 0)
+            break;
+    }
+
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        auto value = specs[i].defaultValue;
+
+        if (firstOf[i] != nullptr)
+            if (const auto stored = finiteNumber (*firstOf[i], valueAttribute))
+                value = specs[i].legalise ((float) *stored);
+
+        state.parameters.emplace_back (specs[i].id, value);
     }
 
     if (const auto* gen = xml->getChildByName ("GEN"))

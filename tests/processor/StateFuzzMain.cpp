@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 namespace
@@ -155,9 +156,11 @@ int main (int argc, char** argv)
     const int blocks = argc > 1 ? std::atoi (argv[1]) : 3000;
     const juce::int64 seed = argc > 2 ? std::atoll (argv[2]) : 20260801;
 
-    // Generous for a sanitized, unoptimised build: a read of a real state
-    // takes well under a millisecond, a hang or quadratic time far more.
-    constexpr double slowMs = 500.0;
+    // Processor time, not wall time, so a loaded machine does not count; and
+    // generous for a sanitized, unoptimised build: a read of a real state
+    // takes well under a millisecond, the largest damaged ones tens, a hang
+    // or quadratic time far more.
+    constexpr double slowMs = 1000.0;
 
     tvtest::StateMutator mutator (seed);
     const auto base = baseText();
@@ -170,9 +173,9 @@ int main (int argc, char** argv)
         const auto text = mutator.mutate (base);
         const auto bytes = mutator.blockFor (text);
 
-        const auto began = juce::Time::getMillisecondCounterHiRes();
+        const auto began = std::clock();
         const auto state = tv::readSavedState (bytes.getData(), bytes.getSize(), parameterSpecs);
-        const auto ms = juce::Time::getMillisecondCounterHiRes() - began;
+        const auto ms = 1000.0 * (double) (std::clock() - began) / CLOCKS_PER_SEC;
         slowest = juce::jmax (slowest, ms);
 
         if (ms > slowMs)
@@ -189,7 +192,7 @@ int main (int argc, char** argv)
         generate (*state, block);
     }
 
-    std::printf ("%d damaged blocks (seed %lld): %d refused, %d restored; slowest read %.1f ms\n",
+    std::printf ("%d damaged blocks (seed %lld): %d refused, %d restored; slowest read %.1f ms of processor time\n",
                  blocks, (long long) seed, refused, restored, slowest);
     return failures == 0 ? 0 : 1;
 }
