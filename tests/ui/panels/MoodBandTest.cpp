@@ -1,6 +1,6 @@
 // The mood band: hit-testing, what a release selects, and the easing.
 
-#include "ActionTestSupport.h"
+#include "ui/ActionTestSupport.h"
 
 #include <cmath>
 
