@@ -254,7 +254,7 @@ TEST_F (ContentActionsTest, MidiDragHandsTheTemporaryFileToTheDesktopOnce)
     const juce::File dragged (draggedFiles[0]);
     EXPECT_TRUE (dragged.existsAsFile());
     EXPECT_EQ (dragged.getParentDirectory(), folders.temp().getChildFile ("TALVEREN"));
-    EXPECT_EQ (dragged.getFileName(), processor->midiFileName() + ".mid");
+    EXPECT_EQ (dragged.getFileName(), juce::File::createLegalFileName (processor->midiFileName()) + ".mid");
     EXPECT_EQ (noteOnsIn (dragged), (int) processor->currentNotes().size());
 }
 
