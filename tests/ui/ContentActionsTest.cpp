@@ -117,6 +117,7 @@ TEST_F (ContentActionsTest, InsideFlTheScaleIsStoredAndTheToastAsksToReopen)
     EXPECT_EQ (processor->uiScale, 0.75f);
     EXPECT_EQ (tv::readSetting ("scale"), "0.75");
     EXPECT_FLOAT_EQ (content().scaleToast, 5.0f);
+    uitest::writePng (snapshot(), "scale-toast.png");
 
     auto toast = noticesAt (inToast);
     EXPECT_EQ (toast.getAlpha(), 255);
@@ -148,6 +149,7 @@ TEST_F (ContentActionsTest, PianoRollCalloutShowsFadesAndRestarts)
     EXPECT_FLOAT_EQ (c.pianoRollCallout, 6.0f);
     EXPECT_LT (uitest::colourDistance (pixel (inside.x, inside.y), cream), 12);
     EXPECT_LT (uitest::colourDistance (pixel (arrowTip.x, arrowTip.y), cream), 12);
+    uitest::writePng (snapshot(), "piano-roll-callout.png");
 
     // A second click restarts it.
     tick (60);

@@ -138,6 +138,23 @@ TEST_F (MoodBandTest, TickEasesSizeTowardHoverAndSelectionTowardTheMood)
     EXPECT_NEAR (fresh.selection[(size_t) next], 1.0f - std::pow (0.7f, 13.0f), 1e-5f);
 }
 
+TEST_F (MoodBandTest, BeforeTheFirstTickTheGlyphsShowAtFullSize)
+{
+    tvui::MoodBand fresh (processor.get(), &content().palette);
+    fresh.setSize (1000, 180);
+    ASSERT_EQ (fresh.scale[3], 0.0f);
+
+    // The AGGRESSIVE star's upper arm reaches 0.48 of its 40-pixel square
+    // above the centre: drawn in the dark ink on the texture.
+    const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds(), true, 1.0f);
+    const juce::Rectangle<int> arm (437 - 1, 64 - 19, 3, 6);
+    int darkest = 255 * 3;
+    for (int y = arm.getY(); y < arm.getBottom(); ++y)
+        for (int x = arm.getX(); x < arm.getRight(); ++x)
+            darkest = juce::jmin (darkest, uitest::colourDistance (image.getPixelAt (x, y), content().palette.bg));
+    EXPECT_LT (darkest, 120);
+}
+
 TEST_F (MoodBandTest, ABandLowerThanTheFooterPaintsWithoutFault)
 {
     tvui::MoodBand low (processor.get(), &content().palette);
