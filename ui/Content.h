@@ -125,7 +125,7 @@ public:
     void scaleMenuChosen (int itemId);
     /** The piano-roll callout's card below the PIANO ROLL button, design pixels. */
     juce::Rectangle<float> pianoRollCalloutBox() const;
-    /** Drags, file reveal, Alt and menus through these; tests replace them. */
+    /** Drags, file reveal and Alt through these; tests replace them. */
     ContentSeams seams;
 
 private:

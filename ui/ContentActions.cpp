@@ -6,6 +6,7 @@
 #include "processor/Settings.h"
 #include "processor/TalverenProcessor.h"
 #include "ui/ParamValue.h"
+#include "ui/controls/MenuShow.h"
 #include "ui/look/GroupOpacity.h"
 #include "ui/look/PaintHelpers.h"
 
@@ -43,7 +44,7 @@ void Content::installButtonHandlers()
     pianoRollBtn.onClick = [this] { pianoRollClicked(); };
     midiBtn.onClick = [this] { seams.revealFile (processor->exportMidiFile (true)); };
     midiBtn.onDrag = [this] { midiDragged(); };
-    scaleBtn.onClick = [this] { seams.showMenu (makeScaleMenu(), scaleBtn, [this] (int r) { scaleMenuChosen (r); }); };
+    scaleBtn.onClick = [this] { showMenu (makeScaleMenu(), scaleBtn, [this] (int r) { scaleMenuChosen (r); }); };
 }
 
 void Content::installAboutHandler()

@@ -92,9 +92,7 @@ void Content::tick (float dt)
     if (pianoRollCallout > 0.0f)
     {
         pianoRollCallout = juce::jmax (0.0f, pianoRollCallout - dt);
-        const juce::Rectangle<float> callout ((float) pianoRollBtn.getRight() - 330.0f,
-                                              (float) pianoRollBtn.getBottom() + 8.0f, 330.0f, 78.0f);
-        repaint (callout.getSmallestIntegerContainer().expanded (4));
+        repaint (pianoRollCalloutBox().getSmallestIntegerContainer().expanded (4));
     }
 
     if (scaleToast > 0.0f)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PointerDriver.h"
-#include "UiTestSupport.h"
-#include "processor/Settings.h"
+#include "ui/PointerDriver.h"
+#include "ui/UiTestSupport.h"
+#include "ui/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,9 @@ namespace uitest
 {
 /** The editor fixture with the controls' needs: the editor opens at a given
     UI scale and shown, as a host shows it (the pointer finds only visible
-    components); the content's desktop seams are replaced so no test drags,
-    reveals or shows a menu for real, and they record what they were asked.
+    components); the content's desktop seams are replaced so no test drags
+    or reveals for real, and they record what they were asked; every menu
+    shown is caught.
     Unless a test says otherwise the settings file says an update check ran
     a moment ago, so opening the editor starts none. Message thread. */
 class ControlsFixture : public EditorFixture
@@ -24,7 +25,7 @@ protected:
         if (withFlStudio)
             folders.flSettings().createDirectory();
         if (checkedToday)
-            tv::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis()));
+            skipDailyCheck();
     }
 
     /** Opens the editor at scale (not stored) with the seams replaced. */
@@ -43,12 +44,6 @@ protected:
         };
         seams.revealFile = [this] (const juce::File& f) { revealedFiles.add (f.getFullPathName()); };
         seams.altHeld = [this] { return altHeld; };
-        seams.showMenu = [this] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult)
-        {
-            shownMenu = std::make_unique<juce::PopupMenu> (std::move (menu));
-            menuTarget = &target;
-            menuResult = std::move (onResult);
-        };
         return *editor;
     }
 
@@ -74,21 +69,8 @@ protected:
     juce::StringArray draggedFiles, revealedFiles;
     juce::Component* dragSource = nullptr;
     bool altHeld = false;
-    std::unique_ptr<juce::PopupMenu> shownMenu;
-    juce::Component* menuTarget = nullptr;
-    std::function<void (int)> menuResult;
+    /** Every popup menu shown while the test runs. */
+    MenuCatcher menus;
 };
 
-/** Writes image as a PNG under the build folder's "snapshots" folder and
-    returns the file. */
-inline juce::File saveSnapshot (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (TV_BINARY_DIR).getChildFile ("snapshots");
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return file;
-}
 } // namespace uitest

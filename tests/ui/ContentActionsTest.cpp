@@ -1,7 +1,7 @@
 // The content's button handlers, the scale menu, the piano-roll callout and
 // the scale toast, and the MIDI click and drag up to the desktop seams.
 
-#include "ActionTestSupport.h"
+#include "ui/ActionTestSupport.h"
 
 namespace
 {
@@ -88,14 +88,15 @@ TEST_F (ContentActionsTest, ScaleButtonOpensTheMenuAtItAndAChoiceResizesTheWindo
 {
     openEditor (1.0f);
     clickOn (content().scaleBtn);
-    ASSERT_NE (shownMenu, nullptr);
-    EXPECT_EQ (menuTarget, &content().scaleBtn);
+    ASSERT_EQ (menus.shown, 1);
+    EXPECT_EQ (menus.lastTarget, &content().scaleBtn);
 
-    menuResult (0); // dismissed
+    menus.choose (0); // dismissed
     EXPECT_EQ (editor->getWidth(), 1040);
     EXPECT_EQ (processor->uiScale, 1.0f);
 
-    menuResult (125);
+    clickOn (content().scaleBtn);
+    menus.choose (125);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1300, 900));
     EXPECT_EQ (processor->uiScale, 1.25f);
     EXPECT_EQ (tv::readSetting ("scale"), "1.25");
@@ -111,11 +112,12 @@ TEST_F (ContentActionsTest, InsideFlTheScaleIsStoredAndTheToastAsksToReopen)
     const juce::Point<float> inToast (760.0f, 55.0f); // inside the toast (720, 52, 300, 30), above its text
 
     clickOn (content().scaleBtn);
-    menuResult (75);
+    menus.choose (75);
     EXPECT_EQ (editor->getWidth(), 1040); // the window keeps its size
     EXPECT_EQ (processor->uiScale, 0.75f);
     EXPECT_EQ (tv::readSetting ("scale"), "0.75");
     EXPECT_FLOAT_EQ (content().scaleToast, 5.0f);
+    uitest::writePng (snapshot(), "scale-toast.png");
 
     auto toast = noticesAt (inToast);
     EXPECT_EQ (toast.getAlpha(), 255);
@@ -147,6 +149,7 @@ TEST_F (ContentActionsTest, PianoRollCalloutShowsFadesAndRestarts)
     EXPECT_FLOAT_EQ (c.pianoRollCallout, 6.0f);
     EXPECT_LT (uitest::colourDistance (pixel (inside.x, inside.y), cream), 12);
     EXPECT_LT (uitest::colourDistance (pixel (arrowTip.x, arrowTip.y), cream), 12);
+    uitest::writePng (snapshot(), "piano-roll-callout.png");
 
     // A second click restarts it.
     tick (60);
@@ -253,7 +256,7 @@ TEST_F (ContentActionsTest, MidiDragHandsTheTemporaryFileToTheDesktopOnce)
     const juce::File dragged (draggedFiles[0]);
     EXPECT_TRUE (dragged.existsAsFile());
     EXPECT_EQ (dragged.getParentDirectory(), folders.temp().getChildFile ("TALVEREN"));
-    EXPECT_EQ (dragged.getFileName(), processor->midiFileName() + ".mid");
+    EXPECT_EQ (dragged.getFileName(), juce::File::createLegalFileName (processor->midiFileName()) + ".mid");
     EXPECT_EQ (noteOnsIn (dragged), (int) processor->currentNotes().size());
 }
 

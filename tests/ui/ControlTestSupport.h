@@ -142,4 +142,17 @@ inline void hostSets (TalverenProcessor& p, const char* id, float normalised)
     if (auto* param = p.parameters.getParameter (id))
         param->setValueNotifyingHost (normalised);
 }
+
+/** Writes image as name (e.g. "moods-dark.png") into the build folder's
+    "ui-snapshots" folder, for a person to look at. */
+inline void writePng (const juce::Image& image, const juce::String& name)
+{
+    auto folder = juce::File (TV_BINARY_DIR).getChildFile ("ui-snapshots");
+    folder.createDirectory();
+    auto file = folder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
 } // namespace uitest

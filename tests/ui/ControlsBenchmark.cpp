@@ -91,25 +91,23 @@ void timelinePaint32Chords (benchmark::State& state)
 }
 
 /** One click on another mood: the release on the band, the asynchronous
-    update it triggers, the next tick, and the repaint of what the click
-    changed (the band, the timeline and the key and tempo lines), or of the
-    whole window when wholeWindow is set (state.range (0) = 1). */
+    update it triggers and the next tick, then either the repaint of the two
+    controls the click changes (the band and the timeline, state.range (0)
+    = 0) or of the whole window (1), which while the accents move to the new
+    mood also renders the backdrop again on every third frame. */
 void moodClick (benchmark::State& state)
 {
     Session s;
     auto& c = s.content();
     auto& band = c.moodBand;
     const bool wholeWindow = state.range (0) != 0;
-    juce::Image canvas (juce::Image::RGB, 1040, 720, true);
+    juce::Image window (juce::Image::RGB, 1040, 720, true);
+    juce::Image bandCanvas (juce::Image::ARGB, band.getWidth(), band.getHeight(), true);
+    juce::Image timelineCanvas (juce::Image::ARGB, c.timeline.getWidth(), c.timeline.getHeight(), true);
     {
-        juce::Graphics g (canvas);
+        juce::Graphics g (window);
         s.editor->paintEntireComponent (g, true); // the cached backdrop exists, as in an open window
     }
-
-    juce::RectangleList<int> changed;
-    changed.add (band.getBounds());
-    changed.add (c.timeline.getBounds());
-    changed.add ({ 600, (int) c.timelineCard.getY() + 12, 400, 50 });
 
     int mood = 0;
     for (auto _ : state)
@@ -123,10 +121,18 @@ void moodClick (benchmark::State& state)
         s.processor->handleUpdateNowIfNeeded();
         c.tick (1.0f / 30.0f);
 
-        juce::Graphics g (canvas);
-        if (! wholeWindow)
-            g.reduceClipRegion (changed);
-        s.editor->paintEntireComponent (g, true);
+        if (wholeWindow)
+        {
+            juce::Graphics g (window);
+            s.editor->paintEntireComponent (g, true);
+        }
+        else
+        {
+            juce::Graphics bandGraphics (bandCanvas);
+            band.paintEntireComponent (bandGraphics, true);
+            juce::Graphics timelineGraphics (timelineCanvas);
+            c.timeline.paintEntireComponent (timelineGraphics, true);
+        }
         benchmark::ClobberMemory();
     }
 }

@@ -12,16 +12,7 @@ namespace
 {
 using uitest::EditorFixture;
 
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    auto folder = juce::File (TV_BINARY_DIR).getChildFile ("ui-snapshots");
-    folder.createDirectory();
-    auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using uitest::writePng;
 
 /** Distinct colours in a grid of steps over area (image pixels). */
 int distinctColours (const juce::Image& image, juce::Rectangle<int> area, int step)

@@ -1,9 +1,9 @@
 // The update check that opening the editor runs at most once a day, against
 // the updater and a loopback server (127.0.0.1 only).
 
-#include "ActionTestSupport.h"
+#include "ui/ActionTestSupport.h"
 
-#include "../update/LoopbackServer.h"
+#include "update/LoopbackServer.h"
 
 namespace
 {

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <dlfcn.h>
 
 namespace vst3host
@@ -245,6 +247,69 @@ juce::Image captureWindow (unsigned long window, int w, int h)
     return result;
 }
 
+/** The pointer as the X server's input extension fakes it (XTest, reached
+    at run time like Xlib): real button and motion events that the server
+    hands to whatever window lies under the pointer, here the plug-in's. */
+class FakePointer
+{
+public:
+    /** Positions are given relative to window's top-left corner. */
+    explicit FakePointer (unsigned long window)
+        : xtst (dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL))
+    {
+        auto openDisplay = x.get<Display* (*) (const char*)> ("XOpenDisplay");
+        auto rootOf = x.get<::Window (*) (Display*)> ("XDefaultRootWindow");
+        auto translate = x.get<Bool (*) (Display*, ::Window, ::Window, int, int, int*, int*, ::Window*)> ("XTranslateCoordinates");
+        sync = x.get<int (*) (Display*, Bool)> ("XSync");
+        closeDisplay = x.get<int (*) (Display*)> ("XCloseDisplay");
+        if (xtst != nullptr)
+        {
+            fakeMotion = reinterpret_cast<decltype (fakeMotion)> (dlsym (xtst, "XTestFakeMotionEvent"));
+            fakeButton = reinterpret_cast<decltype (fakeButton)> (dlsym (xtst, "XTestFakeButtonEvent"));
+        }
+        if (openDisplay == nullptr || rootOf == nullptr || translate == nullptr || sync == nullptr
+            || closeDisplay == nullptr || fakeMotion == nullptr || fakeButton == nullptr)
+            return;
+
+        display = openDisplay (nullptr);
+        ::Window child = 0;
+        if (display != nullptr)
+            translate (display, (::Window) window, rootOf (display), 0, 0, &originX, &originY, &child);
+    }
+
+    ~FakePointer()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+        if (xtst != nullptr)
+            dlclose (xtst);
+    }
+
+    bool ready() const { return display != nullptr; }
+
+    void moveTo (juce::Point<int> p)
+    {
+        fakeMotion (display, -1, originX + p.x, originY + p.y, 0);
+        sync (display, False);
+    }
+
+    void button (bool down)
+    {
+        fakeButton (display, 1, down ? True : False, 0);
+        sync (display, False);
+    }
+
+private:
+    const Xlib x;
+    void* xtst;
+    Display* display = nullptr;
+    int originX = 0, originY = 0;
+    int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*sync) (Display*, Bool) = nullptr;
+    int (*closeDisplay) (Display*) = nullptr;
+};
+
 int distinctColours (const juce::Image& image)
 {
     std::set<juce::uint32> seen;
@@ -305,6 +370,19 @@ int runEditorChecks (const juce::File& bundle)
             t.expect (restored && sized, juce::String (step.what) + ": " + juce::String (step.width) + " x "
                                              + juce::String (step.height) + " (" + sizeText (r) + ")");
         }
+
+        // Host changes while the view is open: 32 chords cut to 4, then a
+        // state restore; the plug-in plays on and the view still closes.
+        const bool longer = session.setIndex ("Length", 3) && session.setIndex ("Chord flow", 1);
+        session.settle (200);
+        const bool shorter = session.setIndex ("Length", 0);
+        session.settle (200);
+        juce::MemoryBlock saved;
+        session.plugin().getStateInformation (saved);
+        session.plugin().setStateInformation (saved.getData(), (int) saved.getSize());
+        session.settle (100);
+        t.expect (longer && shorter && session.run (48000).finite,
+                  "with the view open, bars 16 -> 2 and a state restore from the host leave it playing");
 
         // The view goes first, then our controller, then the plug-in.
         view->release();
@@ -367,6 +445,133 @@ int runEditorWindowChecks (const juce::File& bundle, const juce::File& capturePn
 
     window.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    t.expect (session.plugin().getActiveEditor() == nullptr, "the window closes before the plug-in is released");
+    return t.failures;
+}
+
+//==============================================================================
+namespace
+{
+void dispatchFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** The plug-in's override tokens as its saved state holds them ("-" for a
+    slot without one, joined by "|"). */
+juce::String savedOverrides (juce::AudioPluginInstance& plugin)
+{
+    const auto bytes = componentState (plugin);
+    auto state = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    auto* gen = state != nullptr ? state->getChildByName ("GEN") : nullptr;
+    return gen != nullptr ? gen->getStringAttribute ("overrides") : juce::String ("(no state)");
+}
+
+bool anyOverride (const juce::String& overrides)
+{
+    return overrides.removeCharacters ("-|").isNotEmpty();
+}
+
+/** Presses at from (window pixels), drags toward to in steps, runs
+    whileHeld halfway with the button down, and lets go at to. */
+void dragWithPointer (FakePointer& pointer, juce::Point<int> from, juce::Point<int> to,
+                      const std::function<void()>& whileHeld)
+{
+    pointer.moveTo (from);
+    dispatchFor (80);
+    pointer.button (true);
+    dispatchFor (80);
+
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i)
+    {
+        pointer.moveTo (from + (to - from) * i / steps);
+        dispatchFor (30);
+        if (i == steps / 2 && whileHeld)
+        {
+            whileHeld();
+            dispatchFor (200);
+        }
+    }
+
+    pointer.button (false);
+    dispatchFor (300);
+}
+} // namespace
+
+int runEditorDragChecks (const juce::File& bundle)
+{
+    Tally t;
+    const ScratchHome home ("1.0"); // window pixels are design pixels
+    HostSession session (bundle);
+    t.expect (session.loaded(), "drag checks: the bundle loads");
+    if (! session.loaded())
+        return t.failures;
+    session.prepare (48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> window (session.plugin().createEditorIfNeeded());
+    t.expect (window != nullptr && window->getWidth() == 1040, "the editor window opens at 1040 x 720");
+    if (window == nullptr)
+        return t.failures;
+
+    window->setTopLeftPosition (20, 20);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    dispatchFor (600);
+
+    auto* peer = window->getPeer();
+    FakePointer pointer (peer != nullptr ? (unsigned long) (juce::pointer_sized_int) peer->getNativeHandle() : 0);
+    t.expect (pointer.ready(), "the X server fakes pointer input (XTest)");
+    if (! pointer.ready())
+        return t.failures;
+
+    // The timeline spans x 40..1000 at y 396..556; block bodies are below
+    // y 436. A point at a fraction of the loop's length, on the block.
+    const auto onTimeline = [] (float fraction) { return juce::Point<int> (40 + (int) (960.0f * fraction), 500); };
+
+    // Four chords of a bar each: chord 1 dragged onto chord 2 moves it.
+    dragWithPointer (pointer, onTimeline (0.05f), onTimeline (0.30f), {});
+    const auto moved = savedOverrides (session.plugin());
+    t.expect (anyOverride (moved), "a drag on the timeline moves a chord (overrides " + moved + ")");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> whileHeld;
+    };
+    juce::MemoryBlock saved;
+    const Case cases[] = {
+        { "bars 16 -> 2 from the host while a chord is dragged",
+          [&] { session.setIndex ("Length", 0); session.settle (150); } },
+        { "a state restore while a chord is dragged",
+          [&] { session.plugin().setStateInformation (saved.getData(), (int) saved.getSize()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // 16 bars, a chord every half bar: 32 chords, no overrides.
+        session.setIndex ("Length", 3);
+        session.setIndex ("Chord flow", 1);
+        session.settle (150);
+        dispatchFor (200);
+        session.plugin().getStateInformation (saved);
+
+        dragWithPointer (pointer, onTimeline (0.62f), onTimeline (0.80f), c.whileHeld);
+        const auto after = savedOverrides (session.plugin());
+        const auto played = session.run (24000);
+        t.expect (! anyOverride (after) && played.finite,
+                  juce::String (c.what) + ": no crash, nothing moved, the plug-in plays on (overrides " + after + ")");
+    }
+
+    // A host's NaN into the float parameters while the window paints.
+    session.setNormalised ("Spice", std::numeric_limits<float>::quiet_NaN());
+    session.setNormalised ("Tone", std::numeric_limits<float>::quiet_NaN());
+    session.settle (100);
+    dispatchFor (300);
+    t.expect (session.run (24000).finite, "NaN spice and tone from the host: the open window paints on");
+
+    window.reset();
+    dispatchFor (100);
     t.expect (session.plugin().getActiveEditor() == nullptr, "the window closes before the plug-in is released");
     return t.failures;
 }

@@ -17,6 +17,14 @@ int runEditorChecks (const juce::File& bundle);
     and closing before the plug-in goes. Returns the number of failures. */
 int runEditorWindowChecks (const juce::File& bundle, const juce::File& capturePng);
 
+/** The editor in a real window (needs an X display with the XTest
+    extension) driven with a faked pointer: a chord dragged on the timeline
+    moves; while a chord is held, the host cuts the length from 16 bars to
+    2 and restores a state, and the release then moves nothing; the host's
+    NaN reaches the float parameters while the window paints; the window
+    closes before the plug-in goes. Returns the number of failures. */
+int runEditorDragChecks (const juce::File& bundle);
+
 /** Makes Xlib safe for the plug-in's threads and installs an error handler
     that ignores the harmless errors a window-manager-less X server reports.
     Call first thing in main, before JUCE touches the display. */

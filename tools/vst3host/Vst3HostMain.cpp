@@ -24,6 +24,7 @@ void usage()
                "       tv_vst3host --editor-window-check BUNDLE [PNG]   (needs an X display)\n"
                "       tv_vst3host --editor BUNDLE SNAPSHOT.png   (Windows: the editor in a host window)\n"
                "       tv_vst3host --long-blocks BUNDLE   (only the blocks longer than prepared, e.g. under valgrind)\n"
+               "       tv_vst3host --editor-drag-check BUNDLE     (needs an X display with XTest)\n"
                "       tv_vst3host --render BUNDLE [--wav FILE] [--midi FILE] [--state FILE] [--mood 0-7] [--key 0-24]\n"
                "                   [--bars 2|4|8|16] [--flow 0-4] [--spice 0-1] [--rhythm 0-6] [--bass 0|1]\n"
                "                   [--melody 0|1] [--preset 0-14] [--tempo BPM] [--loops N]\n"
@@ -36,7 +37,7 @@ void usage()
 int main (int argc, char** argv)
 {
 #if ! defined (_WIN32)
-    if (argc >= 2 && std::strcmp (argv[1], "--editor-window-check") == 0)
+    if (argc >= 2 && (std::strcmp (argv[1], "--editor-window-check") == 0 || std::strcmp (argv[1], "--editor-drag-check") == 0))
         vst3host::prepareXlibForWindows(); // before JUCE opens the display
 #endif
 
@@ -58,6 +59,9 @@ int main (int argc, char** argv)
         const auto png = args.size() >= 3 ? cwd.getChildFile (args[2]) : juce::File();
         return vst3host::runEditorWindowChecks (cwd.getChildFile (args[1]), png) == 0 ? 0 : 1;
     }
+
+    if (args.size() >= 2 && args[0] == "--editor-drag-check")
+        return vst3host::runEditorDragChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
 #endif
 
     if (args.size() >= 3 && args[0] == "--editor")

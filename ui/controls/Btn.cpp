@@ -6,16 +6,6 @@
 
 namespace tvui
 {
-namespace
-{
-float labelWidth (const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return glyphs.getBoundingBox (0, -1, true).getWidth();
-}
-} // namespace
-
 Btn::Btn (Palette* paletteToUse, juce::String labelText, int kindToUse)
     : label (std::move (labelText)), palette (paletteToUse), kind (kindToUse)
 {
@@ -106,7 +96,7 @@ void Btn::paint (juce::Graphics& g)
             g.drawRoundedRectangle (r, r.getHeight() / 2.0f, 1.0f);
 
             const auto font = uiFont (13.0f, true);
-            const float tw = labelWidth (font, label);
+            const float tw = textWidth (font, label);
             const float left = r.getX() + r.getWidth() / 2.0f - (tw + 22.0f) / 2.0f;
             drawIcon (g, iconSparkle, { left, r.getY() + r.getHeight() / 2.0f - 8.0f, 16.0f, 16.0f }, palette->bg);
             g.setColour (palette->bg);
@@ -145,7 +135,7 @@ void Btn::paint (juce::Graphics& g)
             }
             else
             {
-                const float tw = labelWidth (font, label);
+                const float tw = textWidth (font, label);
                 float textX = r.getX() + r.getWidth() / 2.0f - tw / 2.0f;
                 if (icon != 0)
                 {

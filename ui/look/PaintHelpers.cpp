@@ -31,6 +31,13 @@ juce::Font titleFont (float size)
     return juce::Font (family, size, juce::Font::bold);
 }
 
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
 juce::Point<float> polarPoint (juce::Point<float> centre, float angle, float radius)
 {
     return { centre.x + std::sin (angle) * radius, centre.y - std::cos (angle) * radius };

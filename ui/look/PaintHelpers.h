@@ -18,6 +18,10 @@ juce::Font uiFont (float size, bool bold);
     sans-serif face in bold; size in design pixels. */
 juce::Font titleFont (float size);
 
+/** The width of text laid out on one line in font (its glyphs' bounding
+    box, whitespace included), in the font's units. */
+float textWidth (const juce::Font& font, const juce::String& text);
+
 /** The point at angle (radians, 0 up, clockwise) and radius from centre. */
 juce::Point<float> polarPoint (juce::Point<float> centre, float angle, float radius);
 

@@ -134,7 +134,8 @@ void MoodBand::paint (juce::Graphics& g)
 
     for (int i = 0; i < moodCount; ++i)
     {
-        const float s = scale[(size_t) i] * glyphSize;
+        // Until the first tick the sizes are unset, which reads as full size.
+        const float s = (scale[(size_t) i] == 0.0f ? 1.0f : scale[(size_t) i]) * glyphSize;
         const float gx = (glyphSize - s) / 2.0f + cw * (float) i + cw / 2.0f - glyphSize / 2.0f;
         const float gy = (glyphSize - s) / 2.0f + glyphTop;
         const float e = selection[(size_t) i];

@@ -42,13 +42,6 @@ int firstPresetOf (int category)
     return -1;
 }
 
-float textWidth (const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return glyphs.getBoundingBox (0, -1, true).getWidth();
-}
-
 void paintStepButton (juce::Graphics& g, const Palette& palette, juce::Rectangle<float> r, bool hovered)
 {
     g.setColour (palette.panel.brighter (hovered ? 0.08f : 0.0f));

@@ -13,13 +13,6 @@ namespace tvui
 {
 namespace
 {
-float textWidth (const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return glyphs.getBoundingBox (0, -1, true).getWidth();
-}
-
 juce::Rectangle<float> lerpRect (juce::Rectangle<float> from, juce::Rectangle<float> to, float t)
 {
     return { from.getX() + (to.getX() - from.getX()) * t, from.getY() + (to.getY() - from.getY()) * t,

@@ -1,6 +1,6 @@
 // The mood band: hit-testing, what a release selects, and the easing.
 
-#include "ActionTestSupport.h"
+#include "ui/ActionTestSupport.h"
 
 #include <cmath>
 
@@ -136,6 +136,23 @@ TEST_F (MoodBandTest, TickEasesSizeTowardHoverAndSelectionTowardTheMood)
         EXPECT_EQ (fresh.selection[(size_t) m] > 0.01f, k < 13) << "tick " << k;
     }
     EXPECT_NEAR (fresh.selection[(size_t) next], 1.0f - std::pow (0.7f, 13.0f), 1e-5f);
+}
+
+TEST_F (MoodBandTest, BeforeTheFirstTickTheGlyphsShowAtFullSize)
+{
+    tvui::MoodBand fresh (processor.get(), &content().palette);
+    fresh.setSize (1000, 180);
+    ASSERT_EQ (fresh.scale[3], 0.0f);
+
+    // The AGGRESSIVE star's upper arm reaches 0.48 of its 40-pixel square
+    // above the centre: drawn in the dark ink on the texture.
+    const auto image = fresh.createComponentSnapshot (fresh.getLocalBounds(), true, 1.0f);
+    const juce::Rectangle<int> arm (437 - 1, 64 - 19, 3, 6);
+    int darkest = 255 * 3;
+    for (int y = arm.getY(); y < arm.getBottom(); ++y)
+        for (int x = arm.getX(); x < arm.getRight(); ++x)
+            darkest = juce::jmin (darkest, uitest::colourDistance (image.getPixelAt (x, y), content().palette.bg));
+    EXPECT_LT (darkest, 120);
 }
 
 TEST_F (MoodBandTest, ABandLowerThanTheFooterPaintsWithoutFault)

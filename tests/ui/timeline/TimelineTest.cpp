@@ -1,7 +1,7 @@
 // The chord timeline: geometry and hit-testing, clicks against drags, drops,
 // badges, drags that a regeneration overtakes, and the tick.
 
-#include "ActionTestSupport.h"
+#include "ui/ActionTestSupport.h"
 
 namespace
 {

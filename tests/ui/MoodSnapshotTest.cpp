@@ -1,19 +1,19 @@
 // The whole window at scale 1.0 with each mood's progression, written as
-// PNG files under the build folder ("snapshots/controls-<mood>.png") for a
+// PNG files under the build folder ("ui-snapshots/moods-<mood>.png") for a
 // person to look at; the checks are colours at points without text.
 
-#include "ActionTestSupport.h"
+#include "ui/ActionTestSupport.h"
 
 #include "engine/MoodTable.h"
 
 namespace
 {
-class ControlSnapshotTest : public uitest::ControlsFixture,
+class MoodSnapshotTest : public uitest::ControlsFixture,
                             public ::testing::WithParamInterface<int>
 {
 };
 
-TEST_P (ControlSnapshotTest, EachMoodShowsItsRingTimelineAndNotes)
+TEST_P (MoodSnapshotTest, EachMoodShowsItsRingTimelineAndNotes)
 {
     const int mood = GetParam();
     openEditor (1.0f);
@@ -22,7 +22,7 @@ TEST_P (ControlSnapshotTest, EachMoodShowsItsRingTimelineAndNotes)
     tick (20); // the ring grows in, the blocks enter, the accents arrive
 
     const auto image = snapshot();
-    uitest::saveSnapshot (image, juce::String ("controls-") + juce::String (tv::moodTable()[(size_t) mood].name).toLowerCase());
+    uitest::writePng (image, "moods-" + juce::String (tv::moodTable()[(size_t) mood].name).toLowerCase() + ".png");
     ASSERT_EQ (image.getWidth(), 1040);
     ASSERT_EQ (image.getHeight(), 720);
 
@@ -46,5 +46,5 @@ TEST_P (ControlSnapshotTest, EachMoodShowsItsRingTimelineAndNotes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Moods, ControlSnapshotTest, ::testing::Range (0, 8));
+INSTANTIATE_TEST_SUITE_P (Moods, MoodSnapshotTest, ::testing::Range (0, 8));
 } // namespace
