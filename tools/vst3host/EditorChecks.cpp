@@ -1,5 +1,6 @@
 // The plug-in's editor seen from a host: opened through the VST3 view
-// interface without a display, and once in a real window under X.
+// interface without a display, and once in a real window under X (on
+// Windows, a Win32 window; under wine the test stage gives it an X display).
 
 #include "EditorChecks.h"
 #include "HostSession.h"
@@ -8,14 +9,18 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#if JUCE_WINDOWS
+ #include "WindowCapture.h"
+#else
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+ #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
-#include <dlfcn.h>
 
 namespace vst3host
 {
@@ -34,6 +39,43 @@ struct Tally
     int failures = 0;
 };
 
+/** A settings file with the given UI scale and a fresh update-check time,
+    so that opening the editor contacts no server. */
+juce::String scratchSettings (const juce::String& scale)
+{
+    return "scale=" + scale + "\r\nlastUpdateCheck=" + juce::String (juce::Time::currentTimeMillis()) + "\r\n";
+}
+
+#if JUCE_WINDOWS
+/** On Windows the plug-in's settings live in the user's application data,
+    which no environment variable moves (the checks run in wine's private
+    prefix): the settings file is replaced for the checks and put back after. */
+class ScratchHome
+{
+public:
+    explicit ScratchHome (const juce::String& scale)
+        : settings (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                        .getChildFile ("TALVEREN").getChildFile ("settings.txt"))
+    {
+        hadSettings = settings.existsAsFile() && settings.loadFileAsData (previous);
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText (scratchSettings (scale));
+    }
+
+    ~ScratchHome()
+    {
+        if (hadSettings)
+            settings.replaceWithData (previous.getData(), previous.getSize());
+        else
+            settings.deleteFile();
+    }
+
+private:
+    juce::File settings;
+    juce::MemoryBlock previous;
+    bool hadSettings = false;
+};
+#else
 /** Points the plug-in's settings, documents and temporary folders at a
     scratch home holding a settings file with the given UI scale (and a
     fresh update-check time, so opening the editor contacts no server). */
@@ -53,8 +95,7 @@ public:
         root.getChildFile ("tmp").createDirectory();
         const auto settings = root.getChildFile (".config/TALVEREN/settings.txt");
         settings.getParentDirectory().createDirectory();
-        settings.replaceWithText ("scale=" + scale + "\r\nlastUpdateCheck="
-                                  + juce::String (juce::Time::currentTimeMillis()) + "\r\n");
+        settings.replaceWithText (scratchSettings (scale));
 
         ::setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
@@ -78,6 +119,7 @@ private:
     juce::StringPairArray saved;
     juce::HashMap<juce::String, bool> wasSet;
 };
+#endif
 
 /** Restores the plug-in's current state with "uiScale" replaced, as a host
     restoring a project saved at another scale does. */
@@ -126,11 +168,17 @@ class OwnController
 public:
     OwnController (const juce::File& bundle, Vst::IComponent* component)
     {
+        using GetFactory = IPluginFactory* (PLUGIN_API*) ();
+       #if JUCE_WINDOWS
+        // On Windows the session is given the module file itself. Already
+        // loaded by the session: this only takes another reference.
+        auto getFactory = module.open (bundle.getFullPathName()) ? reinterpret_cast<GetFactory> (module.getFunction ("GetPluginFactory")) : nullptr;
+       #else
         const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
         // Already loaded by the session: this only takes another reference.
         handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-        using GetFactory = IPluginFactory* (PLUGIN_API*) ();
         auto getFactory = handle != nullptr ? reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory")) : nullptr;
+       #endif
         auto* factory = getFactory != nullptr ? getFactory() : nullptr;
         if (factory == nullptr || component == nullptr)
             return;
@@ -166,15 +214,21 @@ public:
             controller->terminate();
         if (controller != nullptr)
             controller->release();
+       #if ! JUCE_WINDOWS
         if (handle != nullptr)
             dlclose (handle);
+       #endif
     }
 
     bool ready() const { return connected; }
     Vst::IEditController* get() const { return controller; }
 
 private:
+   #if JUCE_WINDOWS
+    juce::DynamicLibrary module; ///< declared first, so it is closed last
+   #else
     void* handle = nullptr;
+   #endif
     Vst::IEditController* controller = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
     Vst::IConnectionPoint* componentPoint = nullptr;
@@ -191,6 +245,23 @@ bool viewSizeIs (IPlugView* view, int w, int h, ViewRect& r)
     return view->getSize (&r) == kResultOk && r.getWidth() == w && r.getHeight() == h;
 }
 
+#if JUCE_WINDOWS
+/** The window's pixels as Windows shows them, child windows included (the
+    plug-in draws into a window of its own, which no component snapshot
+    reaches). */
+juce::Image captureWindow (void* window, int w, int h)
+{
+    const auto pixels = captureNativeWindow (window);
+    if (pixels.width < w || pixels.height < h)
+        return {};
+
+    juce::Image result (juce::Image::RGB, w, h, false);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+            result.setPixelAt (px, py, juce::Colour (pixels.argb[(size_t) (py * pixels.width + px)]));
+    return result;
+}
+#else
 //==============================================================================
 // Xlib, reached at run time like JUCE reaches it, so the tool links no X library.
 
@@ -216,8 +287,9 @@ struct Xlib
 
 /** The window's pixels as the X server shows them (the plug-in draws into
     an X window of its own, which no component snapshot reaches). */
-juce::Image captureWindow (unsigned long window, int w, int h)
+juce::Image captureWindow (void* nativeHandle, int w, int h)
 {
+    const auto window = (Window) (juce::pointer_sized_int) nativeHandle;
     const Xlib x;
     auto openDisplay = x.get<Display* (*) (const char*)> ("XOpenDisplay");
     auto closeDisplay = x.get<int (*) (Display*)> ("XCloseDisplay");
@@ -246,7 +318,9 @@ juce::Image captureWindow (unsigned long window, int w, int h)
     closeDisplay (display);
     return result;
 }
+#endif
 
+#if ! JUCE_WINDOWS
 /** The pointer as the X server's input extension fakes it (XTest, reached
     at run time like Xlib): real button and motion events that the server
     hands to whatever window lies under the pointer, here the plug-in's. */
@@ -309,6 +383,7 @@ private:
     int (*sync) (Display*, Bool) = nullptr;
     int (*closeDisplay) (Display*) = nullptr;
 };
+#endif
 
 int distinctColours (const juce::Image& image)
 {
@@ -322,11 +397,13 @@ int distinctColours (const juce::Image& image)
 
 void prepareXlibForWindows()
 {
+   #if ! JUCE_WINDOWS
     static const Xlib x;
     if (auto initThreads = x.get<int (*)()> ("XInitThreads"))
         initThreads();
     if (auto setHandler = x.get<XErrorHandler (*) (XErrorHandler)> ("XSetErrorHandler"))
         setHandler (ignoreXError);
+   #endif
 }
 
 int runEditorChecks (const juce::File& bundle)
@@ -349,8 +426,13 @@ int runEditorChecks (const juce::File& bundle)
         if (view == nullptr)
             return t.failures;
 
+       #if JUCE_WINDOWS
+        t.expect (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue,
+                  "the view embeds into a Win32 window");
+       #else
         t.expect (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) == kResultTrue,
                   "the view embeds into an X11 window");
+       #endif
         t.expect (view->canResize() == kResultFalse, "the host cannot resize the view");
 
         struct Step
@@ -401,7 +483,7 @@ int runEditorWindowChecks (const juce::File& bundle, const juce::File& capturePn
     if (! session.loaded())
         return t.failures;
 
-    t.expect (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr, "an X display is there");
+    t.expect (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr, "a display is there");
     session.prepare (48000.0, 512);
 
     std::unique_ptr<juce::AudioProcessorEditor> window (session.plugin().createEditorIfNeeded());
@@ -422,7 +504,7 @@ int runEditorWindowChecks (const juce::File& bundle, const juce::File& capturePn
     t.expect (peer != nullptr, "the window has a native peer");
     if (peer != nullptr)
     {
-        const auto picture = captureWindow ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle(),
+        const auto picture = captureWindow (peer->getNativeHandle(),
                                             window->getWidth(), window->getHeight());
         const int colours = distinctColours (picture);
         t.expect (picture.isValid() && colours > 40,
@@ -449,6 +531,7 @@ int runEditorWindowChecks (const juce::File& bundle, const juce::File& capturePn
     return t.failures;
 }
 
+#if ! JUCE_WINDOWS
 //==============================================================================
 namespace
 {
@@ -575,4 +658,5 @@ int runEditorDragChecks (const juce::File& bundle)
     t.expect (session.plugin().getActiveEditor() == nullptr, "the window closes before the plug-in is released");
     return t.failures;
 }
+#endif
 } // namespace vst3host

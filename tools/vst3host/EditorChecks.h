@@ -11,7 +11,8 @@ namespace vst3host
     line per check; returns the number of failures. */
 int runEditorChecks (const juce::File& bundle);
 
-/** The same editor in a real window (needs an X display): attached, a few
+/** The same editor in a real window (needs an X display; on Windows, a
+    desktop, which under wine needs one too): attached, a few
     hundred milliseconds of its animation, a scale change through a restore,
     a capture of the window's pixels (written to capturePng when given),
     and closing before the plug-in goes. Returns the number of failures. */
@@ -27,6 +28,7 @@ int runEditorDragChecks (const juce::File& bundle);
 
 /** Makes Xlib safe for the plug-in's threads and installs an error handler
     that ignores the harmless errors a window-manager-less X server reports.
-    Call first thing in main, before JUCE touches the display. */
+    Call first thing in main, before JUCE touches the display. Does nothing
+    on Windows. */
 void prepareXlibForWindows();
 } // namespace vst3host

@@ -3,10 +3,7 @@
 // MIDI file (hear and see what the plug-in plays, without a DAW).
 
 #include "Checks.h"
-#include "EditorCheck.h"
-#if ! defined (_WIN32)
- #include "EditorChecks.h"
-#endif
+#include "EditorChecks.h"
 #include "HostileHostChecks.h"
 #include "Render.h"
 
@@ -22,9 +19,8 @@ void usage()
     std::puts ("usage: tv_vst3host --check BUNDLE\n"
                "       tv_vst3host --editor-check BUNDLE          (no display needed)\n"
                "       tv_vst3host --editor-window-check BUNDLE [PNG]   (needs an X display)\n"
-               "       tv_vst3host --editor BUNDLE SNAPSHOT.png   (Windows: the editor in a host window)\n"
-               "       tv_vst3host --long-blocks BUNDLE   (only the blocks longer than prepared, e.g. under valgrind)\n"
                "       tv_vst3host --editor-drag-check BUNDLE     (needs an X display with XTest)\n"
+               "       tv_vst3host --long-blocks BUNDLE   (only the blocks longer than prepared, e.g. under valgrind)\n"
                "       tv_vst3host --render BUNDLE [--wav FILE] [--midi FILE] [--state FILE] [--mood 0-7] [--key 0-24]\n"
                "                   [--bars 2|4|8|16] [--flow 0-4] [--spice 0-1] [--rhythm 0-6] [--bass 0|1]\n"
                "                   [--melody 0|1] [--preset 0-14] [--tempo BPM] [--loops N]\n"
@@ -36,10 +32,8 @@ void usage()
 
 int main (int argc, char** argv)
 {
-#if ! defined (_WIN32)
     if (argc >= 2 && (std::strcmp (argv[1], "--editor-window-check") == 0 || std::strcmp (argv[1], "--editor-drag-check") == 0))
         vst3host::prepareXlibForWindows(); // before JUCE opens the display
-#endif
 
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
@@ -49,7 +43,6 @@ int main (int argc, char** argv)
     if (args.size() >= 2 && args[0] == "--check")
         return vst3host::runChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
 
-#if ! defined (_WIN32)
     if (args.size() >= 2 && args[0] == "--editor-check")
         return vst3host::runEditorChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
 
@@ -60,17 +53,10 @@ int main (int argc, char** argv)
         return vst3host::runEditorWindowChecks (cwd.getChildFile (args[1]), png) == 0 ? 0 : 1;
     }
 
+#if ! JUCE_WINDOWS
     if (args.size() >= 2 && args[0] == "--editor-drag-check")
         return vst3host::runEditorDragChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
 #endif
-
-    if (args.size() >= 3 && args[0] == "--editor")
-    {
-        const auto cwd = juce::File::getCurrentWorkingDirectory();
-        const auto failures = vst3host::runEditorCheck (cwd.getChildFile (args[1]), cwd.getChildFile (args[2]));
-        std::printf ("%d failure(s)\n", failures);
-        return failures == 0 ? 0 : 1;
-    }
 
     if (args.size() >= 2 && args[0] == "--long-blocks")
         return vst3host::runLongBlockChecks (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) == 0 ? 0 : 1;
