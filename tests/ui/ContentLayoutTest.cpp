@@ -9,9 +9,7 @@
 
 namespace
 {
-using uitest::EditorFixture;
-
-class ContentLayout : public EditorFixture {};
+class ContentLayout : public uitest::FrameFixture {};
 
 TEST_F (ContentLayout, ChildrenInZOrderWithTheirBoundsAndVisibility)
 {

@@ -13,9 +13,7 @@
 namespace
 {
 using uitest::colourDistance;
-using uitest::EditorFixture;
-
-class ContentTick : public EditorFixture
+class ContentTick : public uitest::FrameFixture
 {
 protected:
     /** Paints the content once, as the window would. */

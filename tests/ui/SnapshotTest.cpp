@@ -8,7 +8,6 @@
 
 namespace
 {
-using uitest::EditorFixture;
 
 juce::File snapshotFolder()
 {
@@ -37,7 +36,7 @@ int distinctColours (const juce::Image& image)
     return (int) seen.size();
 }
 
-class EditorSnapshot : public EditorFixture {};
+class EditorSnapshot : public uitest::FrameFixture {};
 
 TEST_F (EditorSnapshot, EveryScaleAndMoodRendersTheWholeWindow)
 {

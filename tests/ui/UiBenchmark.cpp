@@ -4,6 +4,7 @@
 // --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
 
 #include "EditorHost.h"
+#include "processor/Settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,11 @@ namespace
 {
 struct Session : uitest::EditorHost
 {
-    Session() { processor->setUiScale (1.0f, false); }
+    Session()
+    {
+        processor->setUiScale (1.0f, false);
+        tv::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis())); // no update check
+    }
 
     TalverenEditor& open() { return openEditor(); }
 

@@ -1,36 +1,40 @@
 #pragma once
 
 #include "EditorHost.h"
+#include "processor/Settings.h"
 
 #include <gtest/gtest.h>
 
 
 namespace uitest
 {
-/** A test with an editor host: processor, editor, and the host's calls. */
-class EditorFixture : public ::testing::Test
+/** A test with an editor host: the scratch folders, the processor, its
+    editor opened and closed as a host does (openEditor, closeEditor), and
+    the message loop's part (settle). */
+class EditorFixture : public ::testing::Test,
+                      protected EditorHost
 {
 protected:
-    TalverenEditor& openEditor() { return host.openEditor(); }
-    tvui::Content& content() { return host.editor->getContent(); }
+    tvui::Content& content() { return editor->getContent(); }
 
     /** Runs the asynchronous parameter update now, as the message loop would. */
-    void settle() { host.processor->handleUpdateNowIfNeeded(); }
+    void settle() { processor->handleUpdateNowIfNeeded(); }
 
-    /** Closes the editor the way a host does: the processor is told first. */
-    void closeEditor() { host.closeEditor(); }
-
-    /** Sets a parameter by plain value through the host side and settles. */
+    /** Sets a parameter by plain value as the editor's actions do, and settles. */
     void setParam (const char* id, float plain)
     {
-        host.processor->setParam (id, plain);
+        processor->setParam (id, plain);
         settle();
     }
+};
 
-    EditorHost host;
-    std::unique_ptr<TalverenProcessor>& processor = host.processor;
-    std::unique_ptr<TalverenEditor>& editor = host.editor;
-    ScratchFolders& folders = host.folders;
+/** The editor fixture for the frame's own tests: the settings file says an
+    update check ran a moment ago, so no editor they open starts the updater
+    (whose state some of them set by hand). */
+class FrameFixture : public EditorFixture
+{
+protected:
+    FrameFixture() { tv::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis())); }
 };
 
 /** The colour at a design-pixel point of an image rendered at `scale`
