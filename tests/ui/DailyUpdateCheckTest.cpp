@@ -65,7 +65,7 @@ TEST_F (DailyUpdateCheckTest, StoredTimesTable)
 
     for (const auto& c : cases)
     {
-        editor.reset();
+        closeEditor();
         processor = std::make_unique<TalverenProcessor>();
         useServer (processor->updater);
         const int requestsBefore = server.requestsFor (manifestPath);
@@ -107,7 +107,7 @@ TEST_F (DailyUpdateCheckTest, OpeningTwiceWithinADayChecksOnce)
     EXPECT_EQ (server.requestsFor (manifestPath), 1);
 
     // Another instance too: the time is in the shared settings file.
-    editor.reset();
+    closeEditor();
     openEditor();
     auto other = std::make_unique<TalverenProcessor>();
     useServer (other->updater);
@@ -128,7 +128,7 @@ TEST_F (DailyUpdateCheckTest, AFailedCheckWaitsADayAndWithNoServerItJustFails)
     EXPECT_EQ (server.requestsFor (manifestPath), 0);
 
     // The time was written first: the next opening does not retry.
-    editor.reset();
+    closeEditor();
     useServer (processor->updater);
     openEditor();
     juce::Thread::sleep (100);
