@@ -4,21 +4,27 @@
 # compile definitions keeps every translation unit in agreement about JUCE's
 # configuration (mismatches there are ODR violations that crash at run time).
 
+# The modules, in dependency order. The precompiled header of our own targets
+# (cmake/TalverenTargets.cmake) holds the same list.
+set(TV_JUCE_MODULES
+  juce_core
+  juce_events
+  juce_data_structures
+  juce_graphics
+  juce_gui_basics
+  juce_gui_extra
+  juce_audio_basics
+  juce_audio_formats
+  juce_audio_processors
+  juce_dsp
+  juce_cryptography)
+
 add_library(juce_plugin_modules STATIC)
 
+list(TRANSFORM TV_JUCE_MODULES PREPEND "juce::" OUTPUT_VARIABLE tv_juce_module_targets)
 target_link_libraries(juce_plugin_modules
   PRIVATE
-    juce::juce_core
-    juce::juce_events
-    juce::juce_data_structures
-    juce::juce_graphics
-    juce::juce_gui_basics
-    juce::juce_gui_extra
-    juce::juce_audio_basics
-    juce::juce_audio_formats
-    juce::juce_audio_processors
-    juce::juce_dsp
-    juce::juce_cryptography
+    ${tv_juce_module_targets}
   PUBLIC
     juce::juce_recommended_config_flags
     juce::pkgconfig_JUCE_CURL_LINUX_DEPS
@@ -52,3 +58,21 @@ target_include_directories(juce_plugin_modules
   INTERFACE $<TARGET_PROPERTY:juce_plugin_modules,INCLUDE_DIRECTORIES>)
 target_compile_definitions(juce_plugin_modules
   INTERFACE $<TARGET_PROPERTY:juce_plugin_modules,COMPILE_DEFINITIONS>)
+
+# Hosting plug-ins (JUCE_PLUGINHOST_VST3=1, for the headless test host) changes
+# juce_audio_processors alone, so only that module is compiled a second time,
+# with hosting on; every other module, and every definition besides the
+# hosting flag, comes from juce_plugin_modules. The host links this library
+# first, so its objects (which define everything the plug-in copy defines,
+# and the hosting code) stand in for the plug-in copy of the module, and the
+# shipped binaries carry no hosting code.
+add_library(juce_host_modules STATIC)
+get_target_property(tv_juce_processors_sources juce::juce_audio_processors INTERFACE_JUCE_MODULE_SOURCES)
+target_sources(juce_host_modules PRIVATE ${tv_juce_processors_sources})
+target_compile_definitions(juce_host_modules PUBLIC JUCE_PLUGINHOST_VST3=1)
+target_link_libraries(juce_host_modules PUBLIC juce_plugin_modules)
+set_target_properties(juce_host_modules PROPERTIES
+  POSITION_INDEPENDENT_CODE TRUE
+  C_VISIBILITY_PRESET hidden
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN TRUE)

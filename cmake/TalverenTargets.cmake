@@ -7,6 +7,49 @@ target_link_libraries(tv_warnings INTERFACE juce::juce_recommended_warning_flags
 target_compile_options(tv_warnings INTERFACE
   $<$<CXX_COMPILER_ID:GNU>:-Wno-redundant-decls>)
 
+# One precompiled header of every JUCE module header, compiled once and reused
+# by each of our targets that sees JUCE: parsing JUCE's headers is most of
+# the cost of compiling one of our sources. GCC takes a precompiled header
+# only where the options that shape it match, so it is built with our
+# warning flags, position-independent and hidden like our libraries, and
+# executables compile the same way (tv_use_juce_pch). A source whose options
+# differ falls back to parsing the headers, with a -Winvalid-pch warning.
+list(TRANSFORM TV_JUCE_MODULES REPLACE "^(.+)$" "<\\1/\\1.h>" OUTPUT_VARIABLE tv_juce_module_headers)
+add_library(tv_juce_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/JucePch.cpp)
+target_link_libraries(tv_juce_pch PRIVATE juce_plugin_modules tv_warnings)
+target_precompile_headers(tv_juce_pch PRIVATE ${tv_juce_module_headers})
+set_target_properties(tv_juce_pch PROPERTIES
+  POSITION_INDEPENDENT_CODE TRUE
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN TRUE)
+
+# tv_use_juce_pch(target): compiles the target's sources with the shared JUCE
+# precompiled header. The target must see JUCE with the shared definitions
+# (it links juce_plugin_modules, directly or through one of our libraries).
+function(tv_use_juce_pch target)
+  target_precompile_headers(${target} REUSE_FROM tv_juce_pch)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    # Position-independent (not PIE) and hidden, as the header was built
+    # (Windows code has no such distinction).
+    if(NOT WIN32)
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-fPIC>)
+    endif()
+    set_target_properties(${target} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN TRUE)
+  endif()
+endfunction()
+
+# tv_add_executable(name SOURCES ... LIBS ...): a tool or benchmark program
+# over our libraries.
+function(tv_add_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tv_warnings)
+  tv_use_juce_pch(${name})
+endfunction()
+
 # tv_add_library(name SOURCES ... LIBS ...): a product static library that
 # ends up inside shared libraries, so position-independent with hidden symbols.
 function(tv_add_library name)
@@ -19,6 +62,7 @@ function(tv_add_library name)
     POSITION_INDEPENDENT_CODE TRUE
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN TRUE)
+  tv_use_juce_pch(${name})
 endfunction()
 
 # tv_add_test(name SOURCES ... LIBS ... [ENVIRONMENT ...]): a GoogleTest
@@ -32,6 +76,7 @@ function(tv_add_test name)
   target_compile_definitions(${name} PRIVATE
     TV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     TV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  tv_use_juce_pch(${name})
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
