@@ -4,8 +4,13 @@
 # so warnings are never errors.
 add_library(tv_warnings INTERFACE)
 target_link_libraries(tv_warnings INTERFACE juce::juce_recommended_warning_flags)
+# Unity builds include sources into one another, so GCC would take a test
+# fixture in an unnamed namespace for one declared in a header.
 target_compile_options(tv_warnings INTERFACE
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-redundant-decls>)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-redundant-decls>
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+
+option(TV_UNITY_BUILD "Compile our sources several to a translation unit" ON)
 
 # One precompiled header of every JUCE module header, compiled once and reused
 # by each of our targets that sees JUCE: parsing JUCE's headers is most of
@@ -28,6 +33,12 @@ set_target_properties(tv_juce_pch PROPERTIES
 # (it links juce_plugin_modules, directly or through one of our libraries).
 function(tv_use_juce_pch target)
   target_precompile_headers(${target} REUSE_FROM tv_juce_pch)
+  # Even with the precompiled header, loading it is most of a small source's
+  # cost, so sources are compiled eight to a translation unit (off with
+  # -DTV_UNITY_BUILD=OFF, e.g. to check that each source includes what it uses).
+  if(TV_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     # Position-independent (not PIE) and hidden, as the header was built

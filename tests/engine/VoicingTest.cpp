@@ -9,14 +9,14 @@ namespace
 {
 using Notes = std::vector<int32_t>;
 
-const tv::Mood& mood (int index)
+const tv::Mood& moodAt (int index)
 {
     return tv::moodTable()[(size_t) index];
 }
 
 tv::Mood withRegister (int low, int high, int centre, int maxVoices, float rootTopWeight = 0.0f)
 {
-    auto m = mood (0);
+    auto m = moodAt (0);
     m.voicingLow = low;
     m.voicingHigh = high;
     m.voicingCentre = centre;
@@ -116,7 +116,7 @@ TEST (Voicing, SinglePitchClassFallsBackNearTheCentre)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.pc);
-        auto m = mood (2);
+        auto m = moodAt (2);
         m.maxVoices = c.maxVoices;
         EXPECT_EQ (voice ({ c.pc }, c.pc, {}, m, 1), c.expected);
     }
@@ -138,7 +138,7 @@ TEST (Voicing, NarrowRangeFallsBack)
 TEST (Voicing, RootDoublingTakesTheFirstFreeOctave)
 {
     // E major in MELANCHOLIC (58..84): the lowest E whose octave is at most 88 gets doubled.
-    const auto notes = voice ({ 4, 8, 11 }, 4, {}, mood (0), 99);
+    const auto notes = voice ({ 4, 8, 11 }, 4, {}, moodAt (0), 99);
     EXPECT_EQ (notes, (Notes { 59, 68, 76, 88 }));
 }
 
@@ -156,7 +156,7 @@ TEST (Voicing, PinnedResults)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (voice (c.pcs, c.root, c.previous, mood (c.mood), c.seed), c.expected);
+        EXPECT_EQ (voice (c.pcs, c.root, c.previous, moodAt (c.mood), c.seed), c.expected);
     }
 }
 
@@ -167,7 +167,7 @@ TEST (Voicing, OneDrawPerAcceptedCombination)
     for (int moodIndex = 0; moodIndex < 8; ++moodIndex)
         for (const auto& pcs : chords)
         {
-            const auto& m = mood (moodIndex);
+            const auto& m = moodAt (moodIndex);
             Notes reduced = pcs;
             while ((int) reduced.size() > m.maxVoices)
             {
@@ -193,7 +193,7 @@ TEST (Voicing, VoicingsStayInRegisterAndDeterministic)
 {
     for (int moodIndex = 0; moodIndex < 8; ++moodIndex)
     {
-        const auto& m = mood (moodIndex);
+        const auto& m = moodAt (moodIndex);
         Notes previous;
 
         for (int root = 0; root < 12; ++root)
@@ -216,6 +216,6 @@ TEST (Voicing, VoicingsStayInRegisterAndDeterministic)
 
 TEST (Voicing, EmptyPitchClassListGivesNoNotes)
 {
-    EXPECT_TRUE (voice ({}, 0, {}, mood (0), 1).empty());
+    EXPECT_TRUE (voice ({}, 0, {}, moodAt (0), 1).empty());
 }
 } // namespace

@@ -45,8 +45,8 @@ protected:
     std::vector<float> buffer;
 };
 
-constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float hostNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float hostInfinity = std::numeric_limits<float>::infinity();
 } // namespace
 
 TEST_F (TalverenFLTest, MessagesStoreOnlyValuesInRange)
@@ -87,7 +87,7 @@ TEST_F (TalverenFLTest, MessagesStoreOnlyValuesInRange)
     }
     send (msg::setPpqMessage, 0);
 
-    for (float samples : { 250.0f, infinity, notANumber, 0.0f, -3.0f })
+    for (float samples : { 250.0f, hostInfinity, hostNaN, 0.0f, -3.0f })
     {
         const float before = fl.samplesPerTick.load();
         sendFloat (msg::setSamplesPerTickMessage, samples);
@@ -125,8 +125,8 @@ TEST_F (TalverenFLTest, SongPositionOnlyWhilePlayingAndOnlyWhenUsable)
 {
     send (fl::pluginmsg::setPlayingMessage, 1);
 
-    for (const auto& [answer, expected] : { std::pair { 3.5, 3.5 }, std::pair { -1.0, 3.5 }, std::pair { (double) notANumber, 3.5 },
-                                            std::pair { (double) infinity, 3.5 }, std::pair { 0.0, 0.0 } })
+    for (const auto& [answer, expected] : { std::pair { 3.5, 3.5 }, std::pair { -1.0, 3.5 }, std::pair { (double) hostNaN, 3.5 },
+                                            std::pair { (double) hostInfinity, 3.5 }, std::pair { 0.0, 0.0 } })
     {
         host.songPosition = answer;
         render (512);

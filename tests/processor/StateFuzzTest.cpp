@@ -12,7 +12,7 @@
 
 namespace
 {
-juce::MemoryBlock save (TalverenProcessor& p)
+juce::MemoryBlock savedState (TalverenProcessor& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation (block);
@@ -71,7 +71,7 @@ TEST (StateFuzz, DamagedBlocksThroughTheProcessor)
     p.overrides = { "#3:7:-1:1:IV7", "", "bVII" };
     p.regenerate();
 
-    const auto reference = save (p);
+    const auto reference = savedState (p);
     const auto base = textOf (reference);
     tvtest::StateMutator mutator (77);
     juce::AudioBuffer<float> audio (2, 512);
@@ -81,12 +81,12 @@ TEST (StateFuzz, DamagedBlocksThroughTheProcessor)
     for (int block = 0; block < 3000; ++block)
     {
         const auto bytes = mutator.blockFor (mutator.mutate (base));
-        const auto before = save (p);
+        const auto before = savedState (p);
         const bool readable = tv::readSavedState (bytes.getData(), bytes.getSize(), {}).has_value();
 
         p.setStateInformation (bytes.getData(), (int) bytes.getSize());
         p.handleUpdateNowIfNeeded();
-        const auto after = save (p);
+        const auto after = savedState (p);
 
         if (! readable)
         {

@@ -9,7 +9,7 @@ namespace tvui
 {
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float halfPi = juce::MathConstants<float>::halfPi;
 
 /** The rounded stroke every icon line uses. */
 juce::PathStrokeType roundStroke (float thickness)
@@ -36,7 +36,7 @@ void drawLock (juce::Graphics& g, bool open, float cx, float cy, float s)
     const float sx = cx + shift, sy = by - lift;
 
     juce::Path shackle;
-    shackle.addCentredArc (sx, sy, a, 1.1f * a, 0.0f, -pi / 2.0f, pi / 2.0f, true);
+    shackle.addCentredArc (sx, sy, a, 1.1f * a, 0.0f, -halfPi, halfPi, true);
     shackle.lineTo (sx + a, by + 1.0f - lift);
     shackle.startNewSubPath (sx - a, sy);
     shackle.lineTo (sx - a, by + 1.0f);
@@ -55,7 +55,7 @@ void drawIcon (juce::Graphics& g, int id, juce::Rectangle<float> area, juce::Col
         case iconUndo:
         {
             juce::Path arc;
-            arc.addCentredArc (cx + 0.05f * s, cy + 0.05f * s, 0.32f * s, 0.3f * s, 0.0f, -pi / 2.0f, 1.963495f, true);
+            arc.addCentredArc (cx + 0.05f * s, cy + 0.05f * s, 0.32f * s, 0.3f * s, 0.0f, -halfPi, 1.963495f, true);
             g.strokePath (arc, roundStroke (1.7f));
             const float xh = cx - 0.33f * s, a = cy + 0.02f * s;
             g.fillPath (triangle (xh - 0.13f * s, a - 0.06f * s, xh + 0.13f * s, a - 0.06f * s, xh, a + 0.14f * s),

@@ -23,7 +23,7 @@ const char* const instructions =
     "run Tools > Script > TALVEREN > Insert TALVEREN chords, then close the piano roll and click a test below. Tell "
     "Quorin which number worked (or send Documents/TALVEREN/insert-lab-log.txt).";
 
-constexpr float cardWidth = 640.0f, cardHeight = 600.0f, cardTop = 70.0f;
+constexpr float labCardWidth = 640.0f, labCardHeight = 600.0f, labCardTop = 70.0f;
 
 /** Delays of the two steps of a test, counted from the click. */
 constexpr int firstStepMs = 150, secondStepMs = 700;
@@ -51,7 +51,7 @@ juce::File InsertLab::logFile()
 
 juce::Rectangle<float> InsertLab::cardBounds() const
 {
-    return { (float) getWidth() * 0.5f - cardWidth * 0.5f, cardTop, cardWidth, cardHeight };
+    return { (float) getWidth() * 0.5f - labCardWidth * 0.5f, labCardTop, labCardWidth, labCardHeight };
 }
 
 void InsertLab::appendLog (const juce::String& text)
