@@ -76,3 +76,13 @@ set_target_properties(juce_host_modules PROPERTIES
   C_VISIBILITY_PRESET hidden
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN TRUE)
+
+# JUCE's recommended flags build its modules at -O3, which costs a quarter
+# more compile time than -O2 (juce_gui_basics: 74 s against 55 s) for code
+# that is seldom on the audio path: our own sources, JUCE's inline code in
+# them and the plug-in wrapper stay at -O3. Neither level changes a
+# floating-point result (no -ffast-math, no contraction in ISO C++ mode).
+foreach(tv_module IN LISTS TV_JUCE_MODULES)
+  get_target_property(tv_module_sources juce::${tv_module} INTERFACE_JUCE_MODULE_SOURCES)
+  set_source_files_properties(${tv_module_sources} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O2>")
+endforeach()
