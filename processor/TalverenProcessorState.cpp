@@ -173,6 +173,10 @@ void TalverenProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (onMessageThread())
     {
         stateHandoff.applyWaitingBlock();
+        // A parameter change still waiting for its regeneration (a new mood
+        // draws a new seed) would otherwise be saved with the old seed, and
+        // the project would reopen to a loop nobody heard.
+        handleUpdateNowIfNeeded();
         writeBlock (*this, makeGenTree (*this), destData);
         return;
     }

@@ -238,6 +238,33 @@ TEST_F (ProcessorState, AnotherMoodKeepsTheSeedWithoutGenAndTakesTheStoredOneWit
     EXPECT_EQ (p().seed, 777);
 }
 
+TEST_F (ProcessorState, ASaveRightAfterAParameterChangeHoldsTheLoopThatChangeMakes)
+{
+    // Hosts save on the message thread, possibly before the regeneration a
+    // change asked for has run.
+    for (const auto* id : { tv::ParamIds::mood, tv::ParamIds::bars, tv::ParamIds::key })
+    {
+        SCOPED_TRACE (id);
+        const auto before = p().seed;
+        p().setParam (id, (float) (((int) param (id) + 1) % 4));
+        const auto block = save (p());
+        settle();
+        if (juce::String (id) == tv::ParamIds::mood)
+        {
+            EXPECT_NE (p().seed, before);
+        }
+
+        TalverenProcessor fresh;
+        restore (fresh, block);
+        fresh.handleUpdateNowIfNeeded();
+        EXPECT_EQ (fresh.seed, p().seed);
+        ASSERT_EQ (fresh.progression.chords.size(), p().progression.chords.size());
+        for (size_t i = 0; i < fresh.progression.chords.size(); ++i)
+            EXPECT_EQ (fresh.progression.chords[i].name, p().progression.chords[i].name);
+        EXPECT_TRUE (tvtest::sameNotes (fresh.playNotes, p().playNotes));
+    }
+}
+
 TEST_F (ProcessorState, LengthChangeInTheBlockDoesNotClearTheRestoredLocks)
 {
     p().setParam (tv::ParamIds::bars, 2.0f);
