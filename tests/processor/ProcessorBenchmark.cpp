@@ -201,30 +201,33 @@ int sameOutputAsSynthAlone (int preset)
     return 1;
 }
 
-int activeVoices (const tv::SynthEngine& engine)
+/** Renders the warm-up blocks, times the following ones and reports the
+    preset's name, the voices sounding on engine and x_realtime. */
+template <typename RenderOneBlock>
+void timeBlocks (benchmark::State& state, int preset, const tv::SynthEngine& engine, RenderOneBlock renderOneBlock)
 {
+    for (int i = 0; i < warmUpBlocks; ++i)
+        renderOneBlock();
+
+    for (auto _ : state)
+        renderOneBlock();
+
     int active = 0;
     for (const auto& v : engine.voices)
         active += v.isActive() ? 1 : 0;
-    return active;
+
+    state.SetLabel (tv::presetTable()[(size_t) preset].name);
+    state.counters["voices"] = active;
+    state.counters["x_realtime"] = benchmark::Counter ((double) blockSize / sampleRate,
+                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void processBlockWithLoop (benchmark::State& state)
 {
     const int preset = (int) state.range (0);
     LoopingProcessor pp (preset);
-
-    for (int i = 0; i < warmUpBlocks; ++i)
-        pp.processOneBlock();
-
-    for (auto _ : state)
-        pp.processOneBlock();
-
-    state.SetLabel (tv::presetTable()[(size_t) preset].name);
-    state.counters["voices"] = activeVoices (pp.p.synth);
+    timeBlocks (state, preset, pp.p.synth, [&pp] { pp.processOneBlock(); });
     state.counters["same_as_synth"] = sameOutputAsSynthAlone (preset);
-    state.counters["x_realtime"] = benchmark::Counter ((double) blockSize / sampleRate,
-                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void synthOnly (benchmark::State& state)
@@ -232,17 +235,7 @@ void synthOnly (benchmark::State& state)
     const int preset = (int) state.range (0);
     const juce::ScopedNoDenormals noDenormals;
     SynthAlone alone (preset);
-
-    for (int i = 0; i < warmUpBlocks; ++i)
-        alone.renderOneBlock();
-
-    for (auto _ : state)
-        alone.renderOneBlock();
-
-    state.SetLabel (tv::presetTable()[(size_t) preset].name);
-    state.counters["voices"] = activeVoices (*alone.engine);
-    state.counters["x_realtime"] = benchmark::Counter ((double) blockSize / sampleRate,
-                                                       benchmark::Counter::kIsIterationInvariantRate);
+    timeBlocks (state, preset, *alone.engine, [&alone] { alone.renderOneBlock(); });
 }
 
 /** Host MIDI for a four-note chord: its note-ons, or its note-offs. */
