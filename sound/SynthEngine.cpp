@@ -47,6 +47,7 @@ void SynthEngine::prepare (double newSampleRate, int maximumBlockSize)
         voice.reset();
 
     limiterEnvelope = 0.0f;
+    rest.clear();
     prepared = true;
 }
 
@@ -63,6 +64,18 @@ void SynthEngine::render (float* left, float* right, int numSamples, const Voice
     // nothing safe to run, so the engine stays silent.
     if (! prepared)
         return;
+
+    // At rest the buffers just cleared are already what the chain would write.
+    if (skipAtRest && rest.allowsSkip (*this, fx, ppq, bpm))
+    {
+        rest.skip (*this, numSamples);
+        return;
+    }
+
+    if (skipAtRest)
+        rest.beforeRender (*this, fx, numSamples);
+    else
+        rest.clear();
 
     for (auto& voice : voices)
         if (voice.isActive())
@@ -85,6 +98,9 @@ void SynthEngine::render (float* left, float* right, int numSamples, const Voice
         applyGlue (left, right, numSamples, fx.glue);
 
     applyOutputStage (left, right, numSamples, fx.volumeGain);
+
+    if (skipAtRest)
+        rest.afterRender (*this, left, right, numSamples, fx);
 }
 
 void SynthEngine::allNotesOff (bool hard) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/ChainRest.h"
 #include "sound/MultibandComp.h"
 #include "sound/PingPongDelay.h"
 #include "sound/ReverbUnit.h"
@@ -61,7 +62,10 @@ public:
         the whole chain. ppq is the position of the first sample in beats (it
         drives the pump), bpm the tempo. Any stretch length works, and
         consecutive stretches sound like one call. Before the first prepare it
-        renders silence. Audio thread, no allocation. */
+        renders silence. Once no voice sounds and the whole chain has come to
+        rest (see ChainRest), stretches write zeros without running it, until
+        a note or other effect amounts; the output is the same bit for bit.
+        Audio thread, no allocation. */
     void render (float* left, float* right, int numSamples, const VoiceControls& controls, const FxParams& fx,
                  double ppq, double bpm) noexcept;
 
@@ -112,5 +116,9 @@ public:
     float limiterReleaseCoef = 0.0f;             ///< per-sample release factor of the limiter (120 ms) at sampleRate
     float glueAmountSet = std::numeric_limits<float>::quiet_NaN(); ///< glue amount the compressor is set for; NaN: none yet
     bool prepared = false;                       ///< false until the first prepare
+    /** False: the chain runs in full even at rest (benchmarks and tests
+        compare the two). */
+    bool skipAtRest = true;
+    ChainRest rest;                              ///< whether the chain is at rest; used by render
 };
 } // namespace tv

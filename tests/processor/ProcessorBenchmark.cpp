@@ -1,20 +1,28 @@
 // Speed of the processor: instance creation (constructor to the first
-// regenerated progression) and processBlock at 48 kHz / 512 samples with the
-// loop holding 24 voices, against the synthesizer rendering the same voices
-// on its own. Reports x_realtime, audio seconds per second of CPU time.
+// regenerated progression); processBlock at 48 kHz / 512 samples with the
+// loop holding 24 notes, against the synthesizer alone rendering the same
+// notes on the same voices from the same seeds and pump position (the
+// overhead per preset is the ratio of the two; same_as_synth 1 shows the two
+// wrote the same bits); and an instance in silence, its chain skipped at
+// rest and run in full. Reports x_realtime, audio seconds per second of CPU
+// time, and for the silent instance cpu_per_audio_second.
 
 #include "processor/TalverenProcessor.h"
 #include "ScratchFolders.h"
+#include "sound/VoiceDriver.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+constexpr double beatsPerBlock = blockSize * 120.0 / 60.0 / sampleRate;
 
 class PlayingHead : public juce::AudioPlayHead
 {
@@ -38,26 +46,78 @@ void setPreset (TalverenProcessor& p, int preset)
     p.handleUpdateNowIfNeeded();
 }
 
-/** A loop of one chord of 24 notes held over its whole length. */
+constexpr int numNotes = 24;
+int noteNumber (int v) { return 36 + (v * 7) % 48; }
+
+// Longer than any run, so the notes start once and are never ended, wrapped or
+// chased: the synth-only case starts them once too.
+constexpr double loopBeats = 1.0e6;
+
+/** The velocity the synthesizer gets for a loop note of velocity 0.8 (it
+    travels as a 7-bit MIDI value). */
+float synthVelocity() { return (float) juce::MidiMessage::floatValueToMidiByte (0.8f) / 127.0f; }
+
+/** Fixed seeds for every voice, so both cases draw the same phases. */
+void seedVoices (tv::SynthEngine& synth)
+{
+    for (size_t i = 0; i < synth.voices.size(); ++i)
+        synth.voices[i].random.setSeed ((juce::int64) i + 1);
+}
+
+/** A loop of one chord of 24 notes held over its whole (very long) length. */
 void holdTwentyFourNotes (TalverenProcessor& p)
 {
     std::vector<tv::NoteEv> notes;
-    for (int v = 0; v < 24; ++v)
+    for (int v = 0; v < numNotes; ++v)
     {
         tv::NoteEv n;
         n.start = 0.0;
-        n.length = 16.0;
-        n.note = 36 + (v * 7) % 48;
+        n.length = loopBeats;
+        n.note = noteNumber (v);
+        n.velocity = 0.8f;
         notes.push_back (n);
     }
 
     const juce::SpinLock::ScopedLockType lock (p.playbackLock);
     p.playNotes = notes;
     p.chordStarts = { 0.0 };
-    p.chordSpans = { { 0.0, 16.0 } };
-    p.loopLengthBeats = 16.0;
+    p.chordSpans = { { 0.0, loopBeats } };
+    p.loopLengthBeats = loopBeats;
     p.resetRequested = true;
 }
+
+/** A processor prepared at 48 kHz / 512 on a preset, transport playing at
+    120 BPM, "live" as given; the preset switch has been applied. */
+struct PlayingProcessor
+{
+    ScratchFolders folders { false };
+    TalverenProcessor p;
+    PlayingHead head;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+
+    PlayingProcessor (int preset, bool liveOn)
+    {
+        p.setPlayHead (&head);
+        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, blockSize);
+        setPreset (p, preset);
+        auto* live = p.parameters.getParameter (tv::ParamIds::live);
+        live->setValueNotifyingHost (liveOn ? 1.0f : 0.0f);
+        p.handleUpdateNowIfNeeded();
+        midi.ensureSize (65536);
+        processOneBlock();
+    }
+
+    ~PlayingProcessor() { p.setPlayHead (nullptr); }
+
+    void processOneBlock()
+    {
+        midi.clear();
+        p.processBlock (buffer, midi);
+        head.ppq += beatsPerBlock;
+    }
+};
 
 void createInstance (benchmark::State& state)
 {
@@ -70,89 +130,168 @@ void createInstance (benchmark::State& state)
     }
 }
 
-void processBlockWithLoop (benchmark::State& state)
+/** The synthesizer alone, set up as the processor sets it up for the loop
+    below: the preset switched, one silent block rendered (the processor's
+    first block, whose silence moves the multiband's gains), the same voice
+    seeds, the same 24 notes at the same velocity through the processor's
+    voice allocation (one legato voice for the glide presets), the same
+    amounts and the same pump positions. */
+struct SynthAlone
 {
-    const ScratchFolders folders (false);
-    TalverenProcessor p;
-    PlayingHead head;
-    p.setPlayHead (&head);
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
-    setPreset (p, (int) state.range (0));
-    auto* live = p.parameters.getParameter (tv::ParamIds::live);
-    live->setValueNotifyingHost (1.0f);
-    p.handleUpdateNowIfNeeded();
-    holdTwentyFourNotes (p);
+    std::unique_ptr<tv::SynthEngine> engine = std::make_unique<tv::SynthEngine>();
+    tv::test::VoiceDriver driver { *engine };
+    std::vector<float> left = std::vector<float> (blockSize), right = std::vector<float> (blockSize);
+    tv::FxParams fx;
+    double ppq = 0.0;
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (65536);
-    p.processBlock (buffer, midi);
-
-    for (auto _ : state)
+    explicit SynthAlone (int preset)
     {
-        midi.clear();
-        p.processBlock (buffer, midi);
-        head.ppq += blockSize * 120.0 / 60.0 / sampleRate;
-        if (head.ppq >= 15.5)
-            head.ppq -= 15.0; // a relocation, not a wrap: the notes stay held (chased)
+        engine->prepare (sampleRate, blockSize);
+        driver.switchPreset (preset);
+        fx = driver.presetFx (0.8f);
+        renderOneBlock();
+
+        seedVoices (*engine);
+        for (int v = 0; v < numNotes; ++v)
+            driver.startNote (noteNumber (v), synthVelocity());
     }
 
-    int active = 0;
-    for (const auto& v : p.synth.voices)
-        active += v.ampEnv.state != tv::Envelope::idle ? 1 : 0;
+    void renderOneBlock()
+    {
+        engine->render (left.data(), right.data(), blockSize, {}, fx, ppq, 120.0);
+        ppq += beatsPerBlock;
+    }
+};
 
+/** The processor playing the 24-note loop; the notes start in the block
+    after the set-up (its second). "live" goes on only then, so that no note
+    of the progression made at construction sounds first. */
+struct LoopingProcessor : PlayingProcessor
+{
+    explicit LoopingProcessor (int preset)
+        : PlayingProcessor (preset, false)
+    {
+        seedVoices (p.synth);
+        holdTwentyFourNotes (p);
+        p.parameters.getParameter (tv::ParamIds::live)->setValueNotifyingHost (1.0f);
+        p.handleUpdateNowIfNeeded();
+    }
+};
+
+constexpr int warmUpBlocks = 200; // past every attack, so the steady state is timed
+
+/** 1 when the processor's first blocks are bit for bit the synthesizer's
+    alone: the two cases then render the same notes, voices and phases. */
+int sameOutputAsSynthAlone (int preset)
+{
+    LoopingProcessor pp (preset);
+    SynthAlone alone (preset);
+
+    for (int i = 0; i < warmUpBlocks; ++i)
+    {
+        pp.processOneBlock();
+        alone.renderOneBlock();
+
+        for (int c = 0; c < 2; ++c)
+            if (std::memcmp (pp.buffer.getReadPointer (c), c == 0 ? alone.left.data() : alone.right.data(),
+                             sizeof (float) * blockSize) != 0)
+                return 0;
+    }
+
+    return 1;
+}
+
+/** Renders the warm-up blocks, times the following ones and reports the
+    preset's name, the voices sounding on engine and x_realtime. */
+template <typename RenderOneBlock>
+void timeBlocks (benchmark::State& state, int preset, const tv::SynthEngine& engine, RenderOneBlock renderOneBlock)
+{
+    for (int i = 0; i < warmUpBlocks; ++i)
+        renderOneBlock();
+
+    for (auto _ : state)
+        renderOneBlock();
+
+    int active = 0;
+    for (const auto& v : engine.voices)
+        active += v.isActive() ? 1 : 0;
+
+    state.SetLabel (tv::presetTable()[(size_t) preset].name);
     state.counters["voices"] = active;
     state.counters["x_realtime"] = benchmark::Counter ((double) blockSize / sampleRate,
                                                        benchmark::Counter::kIsIterationInvariantRate);
-    p.setPlayHead (nullptr);
+}
+
+void processBlockWithLoop (benchmark::State& state)
+{
+    const int preset = (int) state.range (0);
+    LoopingProcessor pp (preset);
+    timeBlocks (state, preset, pp.p.synth, [&pp] { pp.processOneBlock(); });
+    state.counters["same_as_synth"] = sameOutputAsSynthAlone (preset);
 }
 
 void synthOnly (benchmark::State& state)
 {
     const int preset = (int) state.range (0);
     const juce::ScopedNoDenormals noDenormals;
-    auto engine = std::make_unique<tv::SynthEngine>();
-    engine->prepare (sampleRate, blockSize);
-    engine->currentPreset = preset;
-    engine->preset = tv::presetTable()[(size_t) preset];
-    engine->allNotesOff (true);
-    engine->toneEq.selectPreset (preset);
+    SynthAlone alone (preset);
+    timeBlocks (state, preset, *alone.engine, [&alone] { alone.renderOneBlock(); });
+}
 
-    for (int v = 0; v < 24; ++v)
+/** Host MIDI for a four-note chord: its note-ons, or its note-offs. */
+void addChord (juce::MidiBuffer& midi, bool on)
+{
+    for (int note : { 48, 60, 64, 67 })
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), 0);
+}
+
+/** An instance in silence (live off, transport playing) on a preset, with
+    "ott" at the preset's default (ott 0) or at 0 (ott 1), its chain skipped at
+    rest (skip 1) or run in full (skip 0). played 1: a chord was held for half
+    a second, two minutes ago; played 0: no note since the instance began. */
+void idleInstance (benchmark::State& state)
+{
+    const int preset = (int) state.range (0);
+    PlayingProcessor pp (preset, false);
+    pp.p.synth.skipAtRest = state.range (3) != 0;
+
+    if (state.range (2) != 0)
     {
-        auto& voice = engine->voices[(size_t) v];
-        voice.drive = tv::presetExtras (preset).drive;
-        voice.noteOn (engine->preset, 36 + (v * 7) % 48, 0.8f, (float) sampleRate, false);
+        pp.p.parameters.getParameter (tv::ParamIds::ott)->setValueNotifyingHost (0.0f);
+        pp.p.handleUpdateNowIfNeeded();
     }
 
-    std::vector<float> left (blockSize), right (blockSize);
-    tv::VoiceControls controls;
-    tv::FxParams fx;
-    fx.width = engine->preset.width;
-    fx.reverbSize = engine->preset.reverbSize;
-    fx.delay = engine->preset.defaultDelay;
-    fx.reverb = engine->preset.defaultReverb;
-    fx.pump = engine->preset.defaultPump;
-    fx.glue = engine->preset.defaultGlue;
-    fx.ott = tv::presetExtras (preset).defaultOtt;
-    fx.volumeGain = std::pow (0.8f, 1.6f) * 1.4f;
-    double ppq = 0.0;
+    const int blocksPerSecond = (int) (sampleRate / blockSize);
+    for (int i = 0; i < 120 * blocksPerSecond; ++i)
+    {
+        pp.midi.clear();
+        if (state.range (1) != 0 && (i == 0 || i == blocksPerSecond / 2))
+            addChord (pp.midi, i == 0);
+        pp.p.processBlock (pp.buffer, pp.midi);
+        pp.head.ppq += beatsPerBlock;
+    }
 
     for (auto _ : state)
-    {
-        engine->render (left.data(), right.data(), blockSize, controls, fx, ppq, 120.0);
-        ppq += blockSize * 120.0 / 60.0 / sampleRate;
-    }
+        pp.processOneBlock();
 
+    state.SetLabel (tv::presetTable()[(size_t) preset].name);
+    state.counters["at_rest"] = pp.p.synth.rest.isAtRest() ? 1 : 0;
     state.counters["x_realtime"] = benchmark::Counter ((double) blockSize / sampleRate,
                                                        benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cpu_per_audio_second"] = benchmark::Counter ((double) blockSize / sampleRate,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
 BENCHMARK (createInstance)->Unit (benchmark::kMillisecond);
 BENCHMARK (processBlockWithLoop)->DenseRange (0, 14)->Unit (benchmark::kMicrosecond);
 BENCHMARK (synthOnly)->DenseRange (0, 14)->Unit (benchmark::kMicrosecond);
+BENCHMARK (idleInstance)
+    ->ArgNames ({ "preset", "played", "ott0", "skip" })
+    ->ArgsProduct ({ { 0, 4, 6, 9, 14 }, { 1 }, { 0, 1 }, { 0, 1 } })
+    ->Args ({ 0, 0, 0, 0 })
+    ->Args ({ 0, 0, 0, 1 })
+    ->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

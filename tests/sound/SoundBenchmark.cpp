@@ -1,8 +1,12 @@
 // Speed of the built-in synthesizer: 512-sample blocks at 48 kHz with 1, 8 or
 // 24 voices sounding, for every preset, with the whole effect chain on.
 // Reports x_realtime, the audio seconds rendered per second of CPU time.
+// Also, not a speed: how long after a chord ends the effect chain comes to
+// rest (and is skipped from then on), per preset, with "ott" at the preset's
+// default or at 0.
 
 #include "sound/SynthEngine.h"
+#include "sound/VoiceDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +77,69 @@ void renderBlocks (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                        benchmark::Counter::kIsRate);
 }
+/** A four-note chord held for half a second, then silence in 512-sample
+    blocks for up to five minutes. Reports rest_after_s, the seconds from the
+    chord's end to the first block the chain rests in (-1: never), and
+    last_sound_s, the seconds from the chord's end to the last block whose
+    output was not all +0.0 (-1: none). */
+void chainRestAfterChord (benchmark::State& state)
+{
+    const int presetIndex = (int) state.range (0);
+    const juce::ScopedNoDenormals noDenormals; // as in the audio callback
+    double restAfter = -1.0, lastSound = -1.0;
+
+    for (auto _ : state)
+    {
+        auto engine = std::make_unique<tv::SynthEngine>();
+        tv::test::VoiceDriver driver { *engine };
+        engine->prepare (sampleRate, blockSize);
+        driver.switchPreset (presetIndex);
+        driver.seedVoices (1);
+        auto fx = driver.presetFx (0.8f);
+        if (state.range (1) != 0)
+            fx.ott = 0.0f;
+
+        std::vector<float> left (blockSize), right (blockSize);
+        double ppq = 0.0;
+        const double beatsPerBlock = 120.0 / 60.0 / sampleRate * blockSize;
+        auto render = [&]
+        {
+            engine->render (left.data(), right.data(), blockSize, {}, fx, ppq, 120.0);
+            ppq += beatsPerBlock;
+        };
+
+        for (int note : { 48, 60, 64, 67 })
+            driver.startNote (note, 0.8f);
+        for (int i = 0; i < (int) (0.5 * sampleRate / blockSize); ++i)
+            render();
+        for (int note : { 48, 60, 64, 67 })
+            driver.stopNote (note);
+
+        restAfter = lastSound = -1.0;
+        for (int i = 0; i < (int) (300.0 * sampleRate / blockSize) && restAfter < 0.0; ++i)
+        {
+            render();
+            const double t = (i + 1) * blockSize / sampleRate;
+            for (int k = 0; k < blockSize; ++k)
+                if (left[(size_t) k] != 0.0f || right[(size_t) k] != 0.0f || std::signbit (left[(size_t) k])
+                    || std::signbit (right[(size_t) k]))
+                    lastSound = t;
+            if (engine->rest.isAtRest())
+                restAfter = t;
+        }
+    }
+
+    state.SetLabel (tv::presetTable()[(size_t) presetIndex].name);
+    state.counters["rest_after_s"] = restAfter;
+    state.counters["last_sound_s"] = lastSound;
+}
 } // namespace
+
+BENCHMARK (chainRestAfterChord)
+    ->ArgNames ({ "preset", "ott0" })
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 14, 1), { 0, 1 } })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (renderBlocks)
     ->ArgNames ({ "preset", "voices" })
