@@ -76,11 +76,20 @@ function(tv_add_library name)
   tv_use_juce_pch(${name})
 endfunction()
 
-# tv_add_test(name SOURCES ... LIBS ... [ENVIRONMENT ...]): a GoogleTest
+# tv_add_test(name SOURCES ... LIBS ... [ENVIRONMENT NAME=value]): a GoogleTest
 # executable registered with CTest. A JUCE assertion or leak report only
-# prints, so CTest turns those lines into failures.
+# prints, so CTest turns those lines into failures. The discovered tests'
+# properties are written out as a flat list, so each property holds one
+# value: the two texts are one expression, not a list (a list would make
+# the second text a property name and lose every property after it).
 function(tv_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
+  # No test program uses the caller's display: JUCE would fall back to :0,
+  # which may be another test's private Xvfb, gone in the middle of a test.
+  # Tests that need a display start their own.
+  if(NOT ARG_ENVIRONMENT)
+    set(ARG_ENVIRONMENT "DISPLAY=none")
+  endif()
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock tv_warnings)
@@ -92,7 +101,7 @@ function(tv_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      FAIL_REGULAR_EXPRESSION "JUCE Assertion failure;Leaked objects detected"
+      FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|Leaked objects detected"
       ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
 

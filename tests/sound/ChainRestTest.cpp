@@ -14,7 +14,7 @@ namespace
 {
 using test::VoiceDriver;
 
-constexpr double rate = 48000.0;
+constexpr double restRate = 48000.0;
 
 /** Two engines on one preset with the same voice seeds, one skipping the chain
     at rest and one running it always, fed the same stretches in lockstep. */
@@ -39,7 +39,7 @@ struct EnginePair
         full->skipAtRest = false;
         for (auto* driver : { &skippingDriver, &fullDriver })
         {
-            driver->engine.prepare (rate, 512);
+            driver->engine.prepare (restRate, 512);
             driver->switchPreset (preset);
             driver->seedVoices (7);
         }
@@ -67,7 +67,7 @@ struct EnginePair
     void render (int64_t numSamples)
     {
         static constexpr int stretches[] = { 512, 7, 300, 1, 64, 511, 16, 200, 512, 512 };
-        const double beatsPerSample = 120.0 / 60.0 / rate;
+        const double beatsPerSample = 120.0 / 60.0 / restRate;
 
         for (int64_t done = 0; done < numSamples;)
         {
@@ -99,7 +99,7 @@ struct EnginePair
     }
 };
 
-int64_t seconds (double s) { return (int64_t) (s * rate); }
+int64_t seconds (double s) { return (int64_t) (s * restRate); }
 } // namespace
 
 // Every preset with the multiband off ("ott" 0): a chord and its tail, a long
@@ -199,7 +199,7 @@ TEST (ChainRest, AFrozenTailRestsAndResumesExactly)
 
     pair.render (seconds (90.0));
     ASSERT_TRUE (pair.skipping->rest.isAtRest());
-    pair.skipping->prepare (rate, 512);
+    pair.skipping->prepare (restRate, 512);
     EXPECT_FALSE (pair.skipping->rest.isAtRest());
     EXPECT_EQ (pair.firstDifference, -1) << "first differing sample " << pair.firstDifference;
 }

@@ -127,8 +127,10 @@ TEST_F (InsertLabTest, EachTestLogsWhatTheStubsAnswerAtItsTimes)
     // The 150 ms steps, and (while less than 700 ms have passed) nothing more.
     const double elapsed = pumpUntil ([&] { return arrived (false); }, 650, clicked);
     if (elapsed < 690.0)
+    {
         for (size_t i = 0; i < cases.size(); ++i)
             EXPECT_EQ (texts (labs[i]->logLines), linesAfter (false)[i]) << "test " << cases[i].n << " after the first step";
+    }
 
     pumpUntil ([&] { return arrived (true); }, 3000, clicked);
     for (size_t i = 0; i < cases.size(); ++i)
