@@ -1,4 +1,5 @@
 #include "processor/StateBlockGuard.h"
+#include "processor/BinaryXml.h"
 
 #include <cstdint>
 
@@ -6,8 +7,6 @@ namespace tv::stateguard
 {
 namespace
 {
-constexpr std::uint32_t binaryXmlMagic = 0x21324356;
-
 std::uint32_t littleEndian32 (const unsigned char* p) noexcept
 {
     return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);

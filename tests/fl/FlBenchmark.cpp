@@ -136,12 +136,3 @@ void renderOutputAgainstProcessBlock (benchmark::State& state)
 
 BENCHMARK (createPlugInstance)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderOutputAgainstProcessBlock)->DenseRange (0, 14)->Iterations (60)->Unit (benchmark::kMillisecond);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

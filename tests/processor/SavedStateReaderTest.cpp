@@ -2,6 +2,7 @@
 // and what a block that parses restores (first value wins, caps, checks).
 
 #include "processor/SavedStateReader.h"
+#include "processor/BinaryXml.h"
 #include "processor/StateBlockGuard.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,6 @@ std::string repeated (const std::string& piece, int times)
     return s;
 }
 
-juce::MemoryBlock blockOf (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 std::vector<tv::SavedParameterSpec> specs()
@@ -41,7 +32,7 @@ std::vector<tv::SavedParameterSpec> specs()
 
 std::optional<tv::SavedState> read (const std::string& body)
 {
-    const auto block = blockOf (header + body);
+    const auto block = tv::binaryXmlBlock (header + body);
     return tv::readSavedState (block.getData(), block.getSize(), specs());
 }
 } // namespace
@@ -81,7 +72,7 @@ TEST (StateBlockGuard, RefusesWhatJucesParserMishandles)
 
 TEST (StateBlockGuard, BinaryHeaderAndSplitting)
 {
-    const auto block = blockOf ("<T/>");
+    const auto block = tv::binaryXmlBlock ("<T/>");
     ASSERT_TRUE (guard::xmlTextOf (block.getData(), block.getSize()).has_value());
     EXPECT_EQ (*guard::xmlTextOf (block.getData(), block.getSize()), "<T/>");
     EXPECT_FALSE (guard::xmlTextOf (block.getData(), 11).has_value()) << "shorter than its header says";

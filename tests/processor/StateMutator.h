@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/BinaryXml.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -33,12 +35,7 @@ public:
         if (random.nextInt (16) == 0)
             length = random.nextInt (juce::jmax (1, 2 * length));
 
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (length);
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        return tv::binaryXmlBlock (text, length);
     }
 
 private:

@@ -140,12 +140,3 @@ void moodClick (benchmark::State& state)
 BENCHMARK (moodClick)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (timelinePaint32Chords)->Unit (benchmark::kMillisecond);
 } // namespace
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

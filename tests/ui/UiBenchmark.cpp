@@ -149,12 +149,3 @@ BENCHMARK (tickWithRestingAccents)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWhileAccentsMove)->Unit (benchmark::kMillisecond);
 BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (accentTextureRebuild)->Unit (benchmark::kMillisecond);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -16,14 +16,9 @@
 #include <fstream>
 #include <string>
 
+#include "tools/common/WindowsApi.h"
+
 #if defined(_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #include <windows.h>
  #include <shlobj.h>
 #endif
 

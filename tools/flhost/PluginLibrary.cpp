@@ -3,15 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #include <windows.h>
-#else
+#include "tools/common/WindowsApi.h"
+
+#if ! defined(_WIN32)
  #include <dlfcn.h>
 #endif
 

@@ -5,13 +5,7 @@
 
 #include "PrivateDisplay.h"
 
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
- #define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "tools/common/WindowsApi.h"
 
 #include <cstdlib>
 

@@ -3,6 +3,7 @@
 #include "HostSession.h"
 #include "Vst3Component.h"
 
+#include "processor/BinaryXml.h"
 #include "processor/ParamIds.h"
 
 #include <cmath>
@@ -23,17 +24,6 @@ std::string textOf (const juce::MemoryBlock& block)
         return {};
     const auto length = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (block.getData(), 4));
     return std::string (static_cast<const char*> (block.getData()) + 8, juce::jmin (length, block.getSize() - 8));
-}
-
-/** JUCE's binary XML form of exactly this text. */
-juce::MemoryBlock blockOf (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 std::string replaced (std::string text, const std::string& from, const std::string& to)
@@ -189,7 +179,7 @@ int runDamagedStateChecks (const juce::File& bundle)
     start = replaced (start, "overrides=\"\"", "overrides=\"#3:7:-1:1:IV7|-|bVII|-\"");
     start = replaced (start, "<PARAM id=\"volume\" value=\"0.800000011920929\"", "<PARAM id=\"volume\" value=\"0.6\"");
     start = replaced (start, "<PARAM id=\"melody\" value=\"0.0\"", "<PARAM id=\"melody\" value=\"1.0\"");
-    restoreComponentState (s.plugin(), blockOf (start));
+    restoreComponentState (s.plugin(), tv::binaryXmlBlock (start));
     s.settle (50);
     const auto reference = componentState (s.plugin());
     const auto referenceText = textOf (reference);
@@ -202,7 +192,7 @@ int runDamagedStateChecks (const juce::File& bundle)
     {
         // Timed as a host restoring a project calls the plug-in; then once
         // more through JUCE's hosting, which brings its parameter cache along.
-        const auto block = blockOf (f.make (referenceText));
+        const auto block = tv::binaryXmlBlock (f.make (referenceText));
         const auto ms = timedComponentRestore (s.plugin(), block);
         restoreComponentState (s.plugin(), block);
         s.settle (30);

@@ -2,15 +2,7 @@
 // in one translation unit.
 #include "WindowCapture.h"
 
-#if defined (_WIN32)
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #ifndef WIN32_LEAN_AND_MEAN
-  #define WIN32_LEAN_AND_MEAN
- #endif
- #include <windows.h>
-#endif
+#include "tools/common/WindowsApi.h"
 
 namespace vst3host
 {
