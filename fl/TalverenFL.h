@@ -52,7 +52,8 @@ public:
     void saveOrLoadState (fl::Stream* stream, int32_t save);
 
     /** Renders *length frames into the interleaved stereo buffer, in chunks
-        of what the processor is prepared for. Audio thread. */
+        of what the processor is prepared for; while FL plays, each chunk
+        plays at the song position the chunks before it reached. Audio thread. */
     void renderOutput (float* buffer, int32_t* length);
 
     /** Voice operations (FlVoices). Host threads. */

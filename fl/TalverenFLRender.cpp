@@ -97,6 +97,15 @@ void TalverenFL::followHostTransport()
 
 void TalverenFL::renderChunks (float* buffer, int frames)
 {
+    // FL gives one song position per call. While it plays, each chunk after
+    // the first plays where the chunks before it have brought the song, at
+    // FL's tempo, as if FL had asked for each chunk in a call of its own;
+    // otherwise the loop would jump back to the call's position every chunk.
+    // The play head gets FL's own answer back afterwards.
+    const bool playing = playHead.playing.load();
+    const double songPosition = playHead.ppqPosition.load();
+    const double beatsPerFrame = playHead.bpm.load() / 60.0 / preparedRate;
+
     for (int done = 0; done < frames;)
     {
         const int n = std::min (frames - done, renderBuffer.getNumSamples());
@@ -104,8 +113,11 @@ void TalverenFL::renderChunks (float* buffer, int frames)
         if (n <= 0)
         {
             std::fill (buffer + 2 * (size_t) done, buffer + 2 * (size_t) frames, 0.0f);
-            return;
+            break;
         }
+
+        if (playing && done > 0)
+            playHead.ppqPosition.store (songPosition + (double) done * beatsPerFrame);
 
         juce::AudioBuffer<float> chunk (renderBuffer.getArrayOfWritePointers(), 2, n);
         chunk.clear();
@@ -128,4 +140,7 @@ void TalverenFL::renderChunks (float* buffer, int frames)
 
         done += n;
     }
+
+    if (playing)
+        playHead.ppqPosition.store (songPosition);
 }

@@ -15,6 +15,10 @@ void PingPongDelay::prepare (double newSampleRate)
     rightLine.assign ((size_t) length, 0.0f);
     position = 0;
 
+    // The echo filters hold the last echo read: kept, they would start new
+    // echoes in the emptied lines.
+    lowPassLeft = lowPassRight = highPassLeft = highPassRight = 0.0f;
+
     lowCoeff = std::exp (-juce::MathConstants<float>::twoPi * 5200.0f / sampleRate);
     highCoeff = std::exp (-juce::MathConstants<float>::twoPi * 280.0f / sampleRate);
 }

@@ -11,9 +11,9 @@ namespace tv
 class PingPongDelay
 {
 public:
-    /** Sizes both lines to 2.5 s at the sample rate (Hz, > 0) and clears them;
-        the position goes to 0, the filter states keep their values. Allocates:
-        call only while not rendering. */
+    /** Sizes both lines to 2.5 s at the sample rate (Hz, > 0) and clears them
+        and the filter states; the position goes to 0. Allocates: call only
+        while not rendering. */
     void prepare (double sampleRate);
 
     /** Adds the echoes to left/right in place over numSamples samples. mix is

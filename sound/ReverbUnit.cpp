@@ -44,6 +44,11 @@ void ReverbUnit::prepare (double newSampleRate)
     preDelay.assign ((size_t) preDelayLength, 0.0f);
     preDelayIndex = 0;
 
+    // The input high-pass remembers the last sample that played: kept, it
+    // would feed a step into the emptied tail and the reverb would ring
+    // after a preparation that silenced everything else.
+    inputHighPass = inputPrevious = 0.0f;
+
     inputCoeff = std::exp (-juce::MathConstants<float>::twoPi * 220.0f / sampleRate);
     tunedSize = std::numeric_limits<float>::quiet_NaN();
 }

@@ -17,9 +17,9 @@ public:
     static constexpr int numLines = 8;
     static constexpr int numDiffusers = 4;
 
-    /** Rebuilds and zeroes every buffer for the sample rate (Hz, > 0), which
-        empties the tail; the modulation phase and the input high-pass keep
-        their values. Allocates: call only while not rendering. */
+    /** Rebuilds and zeroes every buffer and the input high-pass for the
+        sample rate (Hz, > 0), which empties the tail; the modulation phase
+        keeps its value. Allocates: call only while not rendering. */
     void prepare (double sampleRate);
 
     /** Adds the reverb to left/right in place over numSamples samples. mix is

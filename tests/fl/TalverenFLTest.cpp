@@ -279,3 +279,142 @@ TEST (TalverenFLSound, RendersWhatTheProcessorPlaysForTheSameNotes)
     EXPECT_EQ (differing, 0);
     EXPECT_GT (peak, 0.01f);
 }
+
+namespace
+{
+/** One instance in a host of its own, with a render that returns the frames. */
+struct HostedFL
+{
+    HostedFL() : fl (host.hostObject(), 1) {}
+
+    std::vector<float> render (int frames)
+    {
+        std::vector<float> out ((size_t) frames * 2, 0.0f);
+        int32_t length = frames;
+        fl.renderOutput (out.data(), &length);
+        EXPECT_EQ (length, frames);
+        return out;
+    }
+
+    flhost::FakeFlHost host;
+    TalverenFL fl;
+};
+
+float peakOf (const std::vector<float>& interleaved, size_t fromFrame = 0)
+{
+    float peak = 0.0f;
+    for (size_t i = 2 * fromFrame; i < interleaved.size(); ++i)
+        peak = std::max (peak, std::abs (interleaved[i]));
+    return peak;
+}
+} // namespace
+
+TEST (TalverenFLSound, ARenderPastThePreparedLengthPlaysOnAsSuccessiveRendersWould)
+{
+    // One call against the same frames as calls of at most the largest
+    // prepared block, whose song positions advance with the frames at the
+    // host's tempo: the loop must go on, not start again at every chunk.
+    const ScratchFolders folders (false);
+    constexpr double rate = 48000.0, bpm = 120.0, start = 2.25;
+    constexpr int chunk = TalverenFL::maxBlockSize;
+
+    juce::MemoryBlock state;
+    {
+        HostedFL source;
+        source.fl.processor->setParameterGesture (tv::ParamIds::live, 1.0f);
+        source.fl.processor->getStateInformation (state);
+    }
+
+    for (const bool playing : { true, false })
+    {
+        for (const int frames : { 65537, 131072, 200000 })
+        {
+            HostedFL one, many;
+
+            for (auto* h : { &one, &many })
+            {
+                auto& fl = h->fl;
+                fl.processor->setStateInformation (state.getData(), (int) state.getSize());
+                fl.handleHostMessage (fl::pluginmsg::setSampleRateMessage, 0, (intptr_t) rate);
+                int32_t record[3] = { 0, 0, 96 };
+                fl.handleHostMessage (fl::pluginmsg::setPpqMessage, 0, reinterpret_cast<intptr_t> (record));
+                const float samplesPerTick = (float) (rate * 60.0 / (96.0 * bpm));
+                uint32_t bits = 0;
+                std::memcpy (&bits, &samplesPerTick, sizeof (bits));
+                fl.handleHostMessage (fl::pluginmsg::setSamplesPerTickMessage, 0, (intptr_t) bits);
+
+                // Prepared for the largest block before anything plays, then
+                // the voices' random phases seeded alike.
+                h->render (chunk);
+                for (size_t v = 0; v < fl.processor->synth.voices.size(); ++v)
+                    fl.processor->synth.voices[v].random.setSeed ((juce::int64) v + 7);
+
+                fl.handleHostMessage (fl::pluginmsg::setPlayingMessage, 0, playing ? 1 : 0);
+                fl.processor->previewPlaying.store (! playing);
+                h->host.songPosition = start;
+            }
+
+            const auto whole = one.render (frames);
+
+            std::vector<float> pieces;
+            for (int done = 0; done < frames; done += chunk)
+            {
+                many.host.songPosition = start + (double) done * (bpm / 60.0 / rate);
+                const auto part = many.render (std::min (chunk, frames - done));
+                pieces.insert (pieces.end(), part.begin(), part.end());
+            }
+
+            ASSERT_EQ (whole.size(), pieces.size());
+            size_t firstDiffering = whole.size();
+            float largest = 0.0f;
+            for (size_t i = 0; i < whole.size(); ++i)
+            {
+                const auto d = std::abs (whole[i] - pieces[i]);
+                if (d > 1.0e-6f && firstDiffering == whole.size())
+                    firstDiffering = i;
+                largest = std::max (largest, d);
+            }
+
+            const auto context = juce::String (playing ? "playing, " : "stopped, ") + juce::String (frames) + " frames";
+            EXPECT_EQ (firstDiffering, whole.size()) << context << ": first differing frame " << firstDiffering / 2
+                                                      << ", largest difference " << largest;
+            EXPECT_GT (peakOf (whole, (size_t) (chunk - 4096)), 0.01f) << context << ": the loop sounds across the first chunk's end";
+            EXPECT_EQ (one.fl.processor->playPositionBeats.load(), many.fl.processor->playPositionBeats.load()) << context;
+        }
+    }
+}
+
+TEST (TalverenFLSound, EveryPreparationAgainLeavesNothingOfWhatSounded)
+{
+    // A voice held long enough for the reverb and the echoes to carry it,
+    // then each way the processor is prepared again: a new rate, a larger
+    // host block, a render longer than the last preparation. The voice,
+    // its reverb and its echoes are gone with the preparation.
+    const ScratchFolders folders (false);
+
+    enum class Way { newRate, largerHostBlock, longerRender };
+    for (const auto way : { Way::newRate, Way::largerHostBlock, Way::longerRender })
+    {
+        HostedFL h;
+        auto& fl = h.fl;
+        fl.handleHostMessage (fl::pluginmsg::setSampleRateMessage, 0, 48000);
+        fl.handleHostMessage (fl::pluginmsg::setBlockSizeMessage, 0, 4096);
+        h.render (4096);
+        ASSERT_EQ (fl.preparedBlock, 4096);
+
+        fl.startVoice (nullptr, 1);
+        float held = 0.0f;
+        for (int b = 0; b < 12; ++b)
+            held = std::max (held, peakOf (h.render (4096)));
+        ASSERT_GT (held, 0.05f) << "the voice sounds";
+
+        if (way == Way::newRate)
+            fl.handleHostMessage (fl::pluginmsg::setSampleRateMessage, 0, 44100);
+        if (way == Way::largerHostBlock)
+            fl.handleHostMessage (fl::pluginmsg::setBlockSizeMessage, 0, 8192);
+
+        const auto after = h.render (8192);
+        EXPECT_EQ (fl.preparedBlock, 8192);
+        EXPECT_EQ (peakOf (after), 0.0f) << "way " << (int) way << ", the voice peaked at " << held;
+    }
+}
