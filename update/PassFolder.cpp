@@ -1,7 +1,6 @@
 #include "update/PassFolder.h"
 
 #if ! JUCE_WINDOWS
- #include <cerrno>
  #include <fcntl.h>
  #include <sys/file.h>
  #include <unistd.h>
