@@ -133,7 +133,8 @@ private:
     void installButtonHandlers();
     /** The About button's handler, installed once the button is added. */
     void installAboutHandler();
-    /** Starts the updater's check when the last one is more than a day old. */
+    /** Starts the updater's check when the build has an update channel and
+        the last check is more than a day old. */
     void runDailyUpdateCheck();
     void pianoRollClicked();
     void midiDragged();

@@ -108,6 +108,12 @@ juce::Rectangle<float> Content::pianoRollCalloutBox() const
 
 void Content::runDailyUpdateCheck()
 {
+    // A build without an update channel has nothing to ask: no failed check
+    // to show, and no check time written that would hold back the check of
+    // a build that has one (the settings file is shared).
+    if (! processor->updater.hasChannel())
+        return;
+
     const auto now = juce::Time::currentTimeMillis();
 
     // A time in the future (a clock that was set back, a settings file from

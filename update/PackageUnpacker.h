@@ -14,8 +14,8 @@ struct PackageUnpacker
         when the archive has no entries, holds a symbolic-link entry (which
         would let the installer search reach outside the package), has an
         entry that would land outside folder, or cannot be written.
-        shouldStop is asked between entries; a stop fails the unpack.
-        Updater thread. */
+        Entries are written in pieces of a megabyte, and shouldStop is asked
+        before each; a stop fails the unpack. Updater thread. */
     static bool unpack (const juce::MemoryBlock& bytes, const juce::File& folder,
                         const std::function<bool()>& shouldStop);
 
@@ -24,5 +24,17 @@ struct PackageUnpacker
         way) inside folder; a non-existent File when there is none.
         Updater thread. */
     static juce::File findInstaller (const juce::File& folder);
+
+    /** Copies source over target in pieces of a megabyte, asking
+        shouldStop before each; on a stop or any failure target is deleted
+        and the result is false. Updater thread. */
+    static bool copyFile (const juce::File& source, const juce::File& target,
+                          const std::function<bool()>& shouldStop);
+
+private:
+    static constexpr int pieceBytes = 1 << 20;
+
+    static bool unpackEntry (juce::ZipFile& zip, int index, const juce::File& folder,
+                             const std::function<bool()>& shouldStop);
 };
 } // namespace tv

@@ -9,6 +9,48 @@ juce::String PackageVerifier::sha256Hex (const juce::MemoryBlock& bytes)
     return juce::SHA256 (bytes.getData(), bytes.getSize()).toHexString().toLowerCase();
 }
 
+namespace
+{
+/** The bytes as a stream that ends early once shouldStop says so; JUCE's
+    digest reads its input in small blocks, and the question is asked only
+    at every megabyte boundary. */
+class StoppableBytes : public juce::MemoryInputStream
+{
+public:
+    StoppableBytes (const juce::MemoryBlock& bytes, const std::function<bool()>& shouldStopIn)
+        : juce::MemoryInputStream (bytes, false), shouldStop (shouldStopIn)
+    {
+    }
+
+    int read (void* dest, int numBytes) override
+    {
+        const auto at = getPosition();
+
+        if (at >= nextAsk)
+        {
+            nextAsk = at + askEvery;
+            stopped = stopped || shouldStop();
+        }
+
+        return stopped ? 0 : juce::MemoryInputStream::read (dest, numBytes);
+    }
+
+    bool stopped = false;
+
+private:
+    static constexpr juce::int64 askEvery = 1 << 20;
+    const std::function<bool()>& shouldStop;
+    juce::int64 nextAsk = 0;
+};
+} // namespace
+
+juce::String PackageVerifier::sha256Hex (const juce::MemoryBlock& bytes, const std::function<bool()>& shouldStop)
+{
+    StoppableBytes input (bytes, shouldStop);
+    const juce::SHA256 digest (input);
+    return input.stopped ? juce::String() : digest.toHexString().toLowerCase();
+}
+
 bool PackageVerifier::isHexText (const juce::String& text)
 {
     return text.isNotEmpty() && text.containsOnly ("0123456789abcdefABCDEF");

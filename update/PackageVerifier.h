@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace tv
 {
 /** The checks an update package passes before anything of it is unpacked:
@@ -11,6 +13,10 @@ struct PackageVerifier
 {
     /** SHA-256 digest of the bytes as 64 lower-case hexadecimal digits. Any thread. */
     static juce::String sha256Hex (const juce::MemoryBlock& bytes);
+
+    /** The same, asking shouldStop after every megabyte (hashing the
+        largest package takes seconds); an empty text once it said yes. */
+    static juce::String sha256Hex (const juce::MemoryBlock& bytes, const std::function<bool()>& shouldStop);
 
     /** True for a public key in the update channel's form: one non-zero
         hexadecimal digit of exponent, a comma and the 512 hexadecimal digits of a

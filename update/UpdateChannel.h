@@ -6,8 +6,8 @@ namespace tv
 {
 /** The update channel this build was configured with (the CMake cache
     variables TV_UPDATE_SERVER and TV_UPDATE_PUBLIC_KEY). A build without
-    them gets empty texts: its updater then fails every check as
-    unreachable and verifies no package. */
+    them gets empty texts: its updater then has no channel, never starts
+    a pass and says so when asked to check. */
 struct UpdateChannel
 {
     /** The manifest's address: the server's address followed by

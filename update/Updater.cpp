@@ -2,6 +2,7 @@
 
 #include "update/PackageUnpacker.h"
 #include "update/PackageVerifier.h"
+#include "update/PassFolder.h"
 #include "update/UpdateManifest.h"
 
 namespace tv
@@ -12,6 +13,7 @@ namespace texts
 {
 const char* const checking = "Checking for updates...";
 const char* const threadFailed = "Couldn't start the update check.";
+const char* const noChannel = "This build has no update channel, so it cannot check for updates.";
 const char* const unreachable = "Update server not reachable. Check your internet connection.";
 const char* const invalidInfo = "Update info on the server is invalid.";
 const char* const downloadFailed = "Download failed.";
@@ -33,41 +35,6 @@ constexpr int manifestPieceBytes = 4096;
 constexpr int packagePieceBytes = 65536;
 constexpr int fileBufferBytes = 32768;
 
-/** A fresh folder of one pass inside "TALVEREN-update" in the temporary
-    folder, removed when the pass ends. Two instances (or both plug-in
-    builds) may update at the same moment, so no pass ever reuses, empties
-    or appends to another pass's files. */
-class PassFolder
-{
-public:
-    PassFolder()
-    {
-        const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("TALVEREN-update");
-
-        if (base.createDirectory().failed())
-            return;
-
-        // Making a folder fails when the name already exists, so a name
-        // that another pass took in the meantime is never shared.
-        for (int attempt = 0; attempt < 8 && folder == juce::File(); ++attempt)
-        {
-            const auto candidate = base.getChildFile ("pass-" + juce::Uuid().toString());
-
-            if (! candidate.exists() && candidate.createDirectory().wasOk())
-                folder = candidate;
-        }
-    }
-
-    ~PassFolder()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-
-    juce::File folder;
-
-    JUCE_DECLARE_NON_COPYABLE (PassFolder)
-};
 } // namespace
 
 bool UpdaterSeams::startWithoutShell (const juce::File& installer)
@@ -108,11 +75,24 @@ void Updater::start (bool installIfNewerIn)
     if (isThreadRunning())
         return;
 
+    // Without a server and a key a check can only fail, and "not reachable"
+    // would blame the user's connection for what is a property of the build.
+    if (! hasChannel())
+    {
+        fail (texts::noChannel);
+        return;
+    }
+
     installIfNewer = installIfNewerIn;
     setStatus (UpdateState::checking, texts::checking);
 
     if (! startThread())
         fail (texts::threadFailed);
+}
+
+bool Updater::hasChannel() const
+{
+    return manifestUrl.isNotEmpty() && publicKey.isNotEmpty();
 }
 
 void Updater::setStatus (int code, const juce::String& text)
@@ -148,6 +128,12 @@ void Updater::fail (const juce::String& text)
 void Updater::run()
 {
     progress = 0.0f;
+
+    // A pass that a crash or a killed host ended kept its folder, download
+    // and unpacked installer included; the next pass of any instance
+    // removes such leftovers, never a folder that a live pass holds.
+    PassFolder::removeStale (PassFolder::baseFolder(), juce::Time::getCurrentTime(),
+                             [this] { return threadShouldExit(); });
 
     juce::String text;
 
@@ -245,7 +231,7 @@ Updater::Read Updater::readAnswer (int pieceBytes, juce::int64 cap, const std::f
 
 void Updater::install (const UpdateManifest& manifest)
 {
-    PassFolder pass;
+    PassFolder pass (PassFolder::baseFolder());
 
     if (pass.folder == juce::File())
     {
@@ -259,8 +245,15 @@ void Updater::install (const UpdateManifest& manifest)
         return;
 
     setStatus (UpdateState::installing, texts::verifying);
+    reachStep (UpdaterSeams::Step::verify);
 
-    if (PackageVerifier::sha256Hex (package) != manifest.sha256)
+    const auto stopRequested = [this] { return threadShouldExit(); };
+    const auto digest = PackageVerifier::sha256Hex (package, stopRequested);
+
+    if (threadShouldExit())
+        return;
+
+    if (digest != manifest.sha256)
     {
         fail (texts::damaged);
         return;
@@ -280,8 +273,9 @@ void Updater::install (const UpdateManifest& manifest)
     // Unpacked from the verified bytes in memory, never from the file on
     // disk, which anything else could have changed since.
     const auto unpacked = pass.folder.getChildFile ("unpacked");
+    reachStep (UpdaterSeams::Step::unpack);
 
-    if (! PackageUnpacker::unpack (package, unpacked, [this] { return threadShouldExit(); }))
+    if (! PackageUnpacker::unpack (package, unpacked, stopRequested))
     {
         if (! threadShouldExit())
             fail (texts::cantUnpack);
@@ -299,7 +293,9 @@ void Updater::install (const UpdateManifest& manifest)
 
     if (! startInstaller (manifest, installer))
     {
-        fail (texts::cantStart);
+        if (! threadShouldExit())
+            fail (texts::cantStart);
+
         return;
     }
 
@@ -374,8 +370,28 @@ bool Updater::startInstaller (const UpdateManifest& manifest, const juce::File& 
     if (target.exists() && ! target.deleteFile())
         return false;
 
-    return installer.copyFileTo (target)
-        && seams.startInstaller != nullptr
+    reachStep (UpdaterSeams::Step::copy);
+
+    if (! PackageUnpacker::copyFile (installer, target, [this] { return threadShouldExit(); }))
+        return false;
+
+    reachStep (UpdaterSeams::Step::start);
+
+    // A host closing the plug-in during the copy gets no installer started
+    // behind its back; the copy goes, as a half one would.
+    if (threadShouldExit())
+    {
+        target.deleteFile();
+        return false;
+    }
+
+    return seams.startInstaller != nullptr
         && seams.startInstaller (target);
+}
+
+void Updater::reachStep (UpdaterSeams::Step step)
+{
+    if (seams.stepStarted != nullptr)
+        seams.stepStarted (step);
 }
 } // namespace tv

@@ -40,13 +40,18 @@ enum : int
     latestVersion under lock; isThreadRunning tells whether a pass runs.
 
     Destroying the updater ends a running pass at once: it cancels the
-    network stream in use and waits for the thread to finish, without a
-    time-out and without ever killing it. */
+    network stream in use, the hash, unpacking and installer copy look at
+    the exit flag between pieces of a megabyte, no installer is started
+    once it is set, and the destructor waits for the thread to finish,
+    without a time-out and without ever killing it.
+
+    Each pass first removes the pass folders that earlier passes left
+    behind and no live pass holds (PassFolder). */
 class Updater : public juce::Thread
 {
 public:
     /** manifestUrl: address of the manifest (https; empty when the build has
-        no update server, and then every check fails as unreachable);
+        no update server);
         currentVersion: the running version; publicKey: the RSA key that
         verifies packages, "e,n" in hexadecimal (one exponent digit, 512
         modulus digits). Not started. Message thread. */
@@ -58,9 +63,14 @@ public:
 
     /** Starts a pass unless one is running (then nothing happens and the
         running pass keeps its installIfNewer). installIfNewer: download
-        and install a newer version instead of only reporting it.
-        Message thread. */
+        and install a newer version instead of only reporting it. Without
+        an update channel no pass starts: the state becomes failed at once,
+        with a text saying that this build has none. Message thread. */
     void start (bool installIfNewer);
+
+    /** True when the updater has both a manifest address and a package
+        key, the two halves of an update channel. Message thread. */
+    bool hasChannel() const;
 
     /** Sets statusText under lock, then state (an UpdateState value).
         Updater thread, or the message thread while no pass runs. */
@@ -106,6 +116,7 @@ private:
     Outcome download (const UpdateManifest& manifest, const juce::File& passFolder, juce::MemoryBlock& bytes);
     bool startInstaller (const UpdateManifest& manifest, const juce::File& installer);
     void fail (const juce::String& text);
+    void reachStep (UpdaterSeams::Step step);
 
     bool installIfNewer = false; // written by start before the thread runs
     UpdateConnection connection;

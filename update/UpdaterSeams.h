@@ -34,6 +34,13 @@ struct UpdaterSeams
         download (tests use it to tamper with the files on disk). */
     std::function<void (const juce::File& passFolder)> afterVerify;
 
+    /** The steps of an install pass after the download, in order. */
+    enum class Step { verify, unpack, copy, start };
+
+    /** Called on the updater thread as each of those steps begins (tests
+        destroy the updater there to see that every step ends at once). */
+    std::function<void (Step)> stepStarted;
+
     /** Called by every setStatus, on the thread that called it, after the
         state changed (tests record the order of the states with it). */
     std::function<void (int state, const juce::String& text)> statusChanged;

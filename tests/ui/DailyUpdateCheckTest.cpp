@@ -29,6 +29,8 @@ protected:
     void useServer (tv::Updater& updater)
     {
         updater.manifestUrl = server.url (manifestPath);
+        // Any key makes a channel; these checks never get to a package.
+        updater.publicKey = "3," + juce::String::repeatedString ("c", 512);
         updater.seams.allowLoopbackHttp = true;
         updater.seams.startInstaller = [] (const juce::File&) { return false; };
     }
@@ -119,20 +121,46 @@ TEST_F (DailyUpdateCheckTest, OpeningTwiceWithinADayChecksOnce)
     otherEditor.reset();
 }
 
-TEST_F (DailyUpdateCheckTest, AFailedCheckWaitsADayAndWithNoServerItJustFails)
+TEST_F (DailyUpdateCheckTest, AFailedCheckWaitsADay)
 {
-    processor->updater.manifestUrl = {}; // a build with no update server
+    LoopbackServer::Answer down;
+    down.status = 503;
+    server.serve (manifestPath, down);
     openEditor();
     ASSERT_TRUE (waitForPass());
     EXPECT_EQ (processor->updater.state.load(), tv::UpdateState::failed);
-    EXPECT_EQ (server.requestsFor (manifestPath), 0);
+    EXPECT_EQ (server.requestsFor (manifestPath), 1);
 
     // The time was written first: the next opening does not retry.
     closeEditor();
-    useServer (processor->updater);
     openEditor();
     juce::Thread::sleep (100);
-    EXPECT_EQ (server.requestsFor (manifestPath), 0);
-    EXPECT_EQ (processor->updater.state.load(), tv::UpdateState::failed);
+    EXPECT_EQ (server.requestsFor (manifestPath), 1);
+    EXPECT_FALSE (processor->updater.isThreadRunning());
+}
+
+TEST_F (DailyUpdateCheckTest, ABuildWithoutAChannelNeverChecks)
+{
+    // Neither half alone is a channel.
+    for (const bool keepServer : { false, true })
+    {
+        SCOPED_TRACE (keepServer ? "server without key" : "key without server");
+        closeEditor();
+        processor = std::make_unique<TalverenProcessor>();
+        useServer (processor->updater);
+        if (keepServer)
+            processor->updater.publicKey = {};
+        else
+            processor->updater.manifestUrl = {};
+        tv::settingsFile().deleteFile();
+
+        openEditor();
+        juce::Thread::sleep (100);
+        EXPECT_FALSE (processor->updater.isThreadRunning());
+        EXPECT_EQ (processor->updater.state.load(), tv::UpdateState::idle); // no failure shown
+        EXPECT_EQ (server.requestsFor (manifestPath), 0);
+        // Nothing written that would hold back a build with a channel.
+        EXPECT_TRUE (tv::readSetting ("lastUpdateCheck").isEmpty());
+    }
 }
 } // namespace

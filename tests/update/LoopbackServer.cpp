@@ -164,18 +164,29 @@ void LoopbackServer::answer (juce::StreamingSocket& client)
 
     const auto piece = a.pieceBytes > 0 ? (size_t) a.pieceBytes : juce::jmax ((size_t) 1, a.body.getSize());
 
+    int stalls = 0;
+
     for (size_t sent = 0; sent < a.body.getSize();)
     {
-        if (a.pieceBytes > 0 && ! pause (a.pauseMs))
+        if (a.pieceBytes > 0 && stalls == 0 && ! pause (a.pauseMs))
             return;
 
         const auto n = juce::jmin (piece, a.body.getSize() - sent);
 
         const auto written = client.write (static_cast<const char*> (a.body.getData()) + sent, (int) n);
 
+        // The accepted socket does not block: a full send buffer (a large
+        // body to a slow reader) is a pause, not the end. A client that has
+        // gone keeps failing at once and is given up on.
         if (written <= 0)
-            return;
+        {
+            if (++stalls > 500 || threadShouldExit() || client.waitUntilReady (false, 20) < 0)
+                return;
 
+            continue;
+        }
+
+        stalls = 0;
         sent += (size_t) written;
     }
 }

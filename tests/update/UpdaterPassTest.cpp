@@ -15,6 +15,7 @@ const char* const damaged = "Download is damaged (checksum mismatch). Nothing wa
 const char* const badSignature = "Update signature is not valid. Nothing was changed.";
 const char* const cantUnpack = "Couldn't unpack the update.";
 const char* const noInstaller = "The update package contains no installer.";
+const char* const noChannel = "This build has no update channel, so it cannot check for updates.";
 } // namespace
 
 class UpdaterPass : public UpdaterFixture {};
@@ -304,13 +305,37 @@ TEST_F (UpdaterPass, PackagesBeyondTheCapFailAsDownloadFailed)
     }
 }
 
-TEST (UpdaterWithoutServer, ABuildWithoutUpdateChannelReportsTheServerUnreachable)
+TEST (UpdaterWithoutChannel, NeverStartsAPassAndSaysTheBuildHasNoChannel)
 {
+    // Either half missing is no channel: a server whose packages nothing can
+    // verify would only fail after a full download.
     ScratchFolders scratch (false);
-    tv::Updater updater ({}, "1.1.2", {});
-    EXPECT_EQ (updater.state.load(), tv::UpdateState::idle);
-    updater.start (true);
-    ASSERT_TRUE (updater.waitForThreadToExit (10000));
-    EXPECT_EQ (updater.state.load(), tv::UpdateState::failed);
-    EXPECT_EQ (updater.getStatusText(), unreachable);
+    LoopbackServer server;
+    server.serve ("/updates/win.json", juce::String ("{}"));
+
+    struct Case { const char* what; juce::String url, key; };
+    const Case cases[] = {
+        { "neither", {}, {} },
+        { "no key", server.url ("/updates/win.json"), {} },
+        { "no server", {}, testKey (0).publicKey },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        tv::Updater updater (c.url, "1.1.2", c.key);
+        updater.seams.allowLoopbackHttp = true;
+        EXPECT_FALSE (updater.hasChannel());
+
+        for (const bool install : { false, true })
+        {
+            updater.start (install);
+            EXPECT_FALSE (updater.isThreadRunning());
+            EXPECT_EQ (updater.state.load(), tv::UpdateState::failed);
+            EXPECT_EQ (updater.getStatusText(), noChannel);
+        }
+    }
+
+    EXPECT_EQ (server.requestsFor ("/updates/win.json"), 0);
+    EXPECT_TRUE (tv::Updater (server.url ("/updates/win.json"), "1.1.2", testKey (0).publicKey).hasChannel());
 }

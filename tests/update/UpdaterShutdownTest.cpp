@@ -1,10 +1,13 @@
-// Destroying an updater (or the processor that owns one) while its pass
-// waits on a slow server returns at once: the network stream is cancelled
-// and the thread ends by itself, never killed (a killed thread inside
-// libcurl would abort this whole test process).
+// Destroying an updater (or the processor that owns one) returns at once
+// wherever its pass is: waiting on a slow server (the network stream is
+// cancelled), or hashing, unpacking, copying or starting a large package
+// (each works in pieces that look at the exit flag). The thread ends by
+// itself, never killed (a killed thread inside libcurl would abort this
+// whole test process).
 
 #include "processor/TalverenProcessor.h"
 #include "UpdaterTestSupport.h"
+#include "update/PassFolder.h"
 
 using namespace updatertest;
 
@@ -96,4 +99,59 @@ TEST_F (UpdaterShutdown, DestroyingTheProcessorMidDownloadReturnsWithinASecond)
 
     serveSlowPackage (u);
     EXPECT_LT (destroyTimed (processor), 1000.0);
+}
+
+TEST_F (UpdaterShutdown, DestroyAtEachStepAfterTheDownloadReturnsWithinASecond)
+{
+    using Step = tv::UpdaterSeams::Step;
+    constexpr size_t mib = 1 << 20;
+
+    // The hash needs many package bytes; unpacking and copying need one
+    // large entry, which deflates to almost nothing (zeros) so that the
+    // download stays short.
+    struct Case { const char* what; Step step; size_t installerBytes; int compression; };
+    const Case cases[] = {
+        { "verify a 384 MiB package",   Step::verify, 384 * mib, 0 },
+        { "unpack a 512 MiB entry",     Step::unpack, 512 * mib, 1 },
+        { "copy a 512 MiB installer",   Step::copy,   512 * mib, 1 },
+        { "start the installer",        Step::start,  1 * mib,   1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        {
+            const auto package = makeZip ({ { "setup.exe", juce::MemoryBlock (c.installerBytes, true) } }, c.compression);
+            servePackage (package);
+        }
+
+        updater = std::make_unique<tv::Updater> (server.url (manifestPath), "1.1.2", testKey (0).publicKey);
+        useTestSeams (*updater);
+        updater->seams.maxPackageBytes = 600 * mib;
+        started.clear();
+
+        // Destroyed as the step begins, so the stop arrives inside it; the
+        // start is a single call, so it must see the stop before it runs.
+        juce::WaitableEvent reached (true);
+        auto* u = updater.get();
+        updater->seams.stepStarted = [&reached, u, &c] (Step s)
+        {
+            if (s != c.step)
+                return;
+
+            reached.signal();
+
+            if (s == Step::start)
+                for (int i = 0; i < 5000 && ! u->threadShouldExit(); ++i)
+                    juce::Thread::sleep (1);
+        };
+
+        updater->start (true);
+        while (! reached.wait (10) && updater->isThreadRunning()) {}
+        ASSERT_TRUE (reached.wait (0)) << "the step was never reached: " << updater->getStatusText();
+        EXPECT_LT (destroyTimed (updater), 1000.0);
+        EXPECT_TRUE (started.empty());
+        EXPECT_FALSE (installerCopy().exists());
+        EXPECT_EQ (tv::PassFolder::baseFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
 }

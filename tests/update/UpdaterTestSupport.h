@@ -39,13 +39,15 @@ inline juce::MemoryBlock bytesOf (const juce::String& text)
     return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
-/** A zip archive of (stored name, contents) entries, made in memory. */
-inline juce::MemoryBlock makeZip (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+/** A zip archive of (stored name, contents) entries, made in memory;
+    compressionLevel 0 stores them, 1..9 deflates them. */
+inline juce::MemoryBlock makeZip (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries,
+                                  int compressionLevel = 0)
 {
     juce::ZipFile::Builder builder;
 
     for (const auto& [name, contents] : entries)
-        builder.addEntry (new juce::MemoryInputStream (contents, true), 0, name, juce::Time::getCurrentTime());
+        builder.addEntry (new juce::MemoryInputStream (contents, false), compressionLevel, name, juce::Time::getCurrentTime());
 
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);

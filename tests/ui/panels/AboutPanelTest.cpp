@@ -289,4 +289,18 @@ TEST_F (About, AFailedPassShowsItsTextInTheFailureColour)
     waitForPass();
     EXPECT_EQ (server.requestsFor (manifestPath), 2);
 }
+TEST_F (About, WithoutAChannelTheButtonSaysSoAndReachesNoServer)
+{
+    updater().manifestUrl = {};
+    updater().publicKey = {};
+
+    clickAt (button(), { 100.0f, 20.0f });
+    EXPECT_FALSE (updater().isThreadRunning());
+    EXPECT_EQ (updater().state.load(), tv::UpdateState::failed);
+    EXPECT_EQ (status().text, "This build has no update channel, so it cannot check for updates.");
+    EXPECT_EQ (status().colour, juce::Colour (0xffff8a7a));
+    EXPECT_EQ (UpdBtn::labelFor (updater().state.load(), updater().getLatestVersion()), "CHECK FOR UPDATES");
+    EXPECT_EQ (server.requestsFor (manifestPath), 0);
+    EXPECT_TRUE (started.empty());
+}
 } // namespace
