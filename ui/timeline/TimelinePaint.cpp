@@ -249,10 +249,18 @@ void Timeline::drawChordBlock (juce::Graphics& g, int i, juce::Rectangle<float> 
 
     if (D.getWidth() > 22.0f)
     {
+        // A name too long even at the smallest size is cut to end with an
+        // ellipsis, never curtailed to a bare first letter that reads as
+        // another chord. In the narrowest blocks, where only the ellipsis
+        // would fit the name's box, the cut name runs on to the block's
+        // right margin.
+        auto shown = fitWithEllipsis (nameFont, chord.name, tw);
+        if (shown.length() == 1 && shown != chord.name)
+            shown = fitWithEllipsis (nameFont, chord.name, D.getWidth() - 10.0f);
         g.setColour (palette->text);
         g.setFont (nameFont);
-        g.drawText (chord.name, nonNegative (D.getX() + 8.0f, D.getY() + 6.0f, tw, f + 4.0f),
-                    juce::Justification::topLeft, true);
+        g.drawText (shown, nonNegative (D.getX() + 8.0f, D.getY() + 6.0f, juce::jmax (tw, textWidth (nameFont, shown) + 1.0f), f + 4.0f),
+                    juce::Justification::topLeft, false);
 
         if (D.getWidth() > 36.0f)
         {
