@@ -18,17 +18,17 @@ struct FaceData
 {
     const unsigned char* data;
     unsigned int size;
-    const char* family; // as the font file names it
+    const char* gdiFamily; // the file's legacy family name, by which GDI selects it
     const char* style;
 };
 
 const FaceData& faceData (EmbeddedFace face)
 {
     static const FaceData table[] = {
-        { tvFontSansData,     tvFontSansSize,     "Inter",       "Regular" },
-        { tvFontSansBoldData, tvFontSansBoldSize, "Inter",       "Bold" },
-        { tvFontTitleData,    tvFontTitleSize,    "GFS Didot",   "Bold" },
-        { tvFontMonoData,     tvFontMonoSize,     "League Mono", "Regular" },
+        { tvFontSansData,     tvFontSansSize,     "Inter",        "Regular" },
+        { tvFontSansBoldData, tvFontSansBoldSize, "Inter",        "Bold" },
+        { tvFontTitleData,    tvFontTitleSize,    "GFS Didot Rg", "Bold" },
+        { tvFontMonoData,     tvFontMonoSize,     "League Mono",  "Regular" },
     };
     return table[(size_t) face];
 }
@@ -145,7 +145,7 @@ public:
             // selects it by name with the normal weight, so a bold face would
             // draw its family's regular glyphs. Asking GDI for the family and
             // style finds the registered file of that weight.
-            juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (juce::Font (d.family, d.style, 10.0f));
+            juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (juce::Font (d.gdiFamily, d.style, 10.0f));
            #else
             juce::Typeface::Ptr face = fromMemory[(size_t) i];
            #endif
@@ -174,11 +174,6 @@ void registerEmbeddedFonts()
 juce::Typeface::Ptr embeddedTypeface (EmbeddedFace face)
 {
     return EmbeddedTypefaces::getInstance()->get (face);
-}
-
-juce::String embeddedFamilyName (EmbeddedFace face)
-{
-    return faceData (face).family;
 }
 
 juce::Font namedOrEmbedded (const juce::String& family, float height, bool bold, EmbeddedFace fallback,

@@ -29,9 +29,6 @@ void registerEmbeddedFonts();
 /** The carried face (registering the faces first when needed); never null. */
 juce::Typeface::Ptr embeddedTypeface (EmbeddedFace face);
 
-/** The family name the carried face reports ("Inter", "GFS Didot", ...). */
-juce::String embeddedFamilyName (EmbeddedFace face);
-
 /** A font of `family` at `height` in bold or plain when `installed` lists the
     family; otherwise the carried `fallback` face at that height. */
 juce::Font namedOrEmbedded (const juce::String& family, float height, bool bold, EmbeddedFace fallback,
