@@ -21,6 +21,12 @@ juce_add_plugin(TALVEREN
   COPY_PLUGIN_AFTER_BUILD FALSE)
 target_sources(TALVEREN PRIVATE ${PROJECT_SOURCE_DIR}/processor/PluginFilter.cpp)
 target_link_libraries(TALVEREN PRIVATE tv_core tv_warnings)
+# The licences of the fonts the binary carries travel inside the bundle
+# (the FL Studio library has them beside it, in font-licences/).
+add_custom_command(TARGET TALVEREN_VST3 POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${TV_FONT_LICENCE_DIR}
+          "$<TARGET_FILE_DIR:TALVEREN_VST3>/../Resources/font-licences"
+  VERBATIM)
 
 # The FL Studio native generator: a plain shared library named TALVEREN_x64
 # (no "lib" prefix) whose only exports are CreatePlugInstance and

@@ -114,3 +114,17 @@ function(tv_test_tool_missing tool test)
   endif()
   message(WARNING "${tool} is missing: the test ${test} is left out (./scripts/setup installs it)")
 endfunction()
+
+# tv_embed_bytes(out_var symbol input): a rule that compiles the input file's
+# bytes in unchanged as `<symbol>Data` and `<symbol>Size` (cmake/EmbedBytes.cmake);
+# the generated source's path goes into out_var.
+function(tv_embed_bytes out_var symbol input)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${symbol}Data.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} "-DINPUT=${input}" -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
+    DEPENDS "${input}" ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
+    VERBATIM)
+  set(${out_var} ${output} PARENT_SCOPE)
+endfunction()

@@ -3,32 +3,37 @@
 
 #include "ui/look/PaintHelpers.h"
 
+#include "ui/look/EmbeddedFonts.h"
+
 #include <cmath>
 
 namespace tvui
 {
 namespace
 {
-/** The family when it is installed, else JUCE's default sans-serif face.
-    A missing family would otherwise fall back to whatever the platform
-    substitutes (on Linux an arbitrary installed face). Looked up once. */
-juce::String familyOrDefault (const juce::String& family)
+/** The families installed on this machine, looked up once. */
+const juce::StringArray& installedFamilies()
 {
     static const juce::StringArray installed = juce::Font::findAllTypefaceNames();
-    return installed.contains (family) ? family : juce::Font::getDefaultSansSerifFontName();
+    return installed;
 }
 } // namespace
 
 juce::Font uiFont (float size, bool bold)
 {
-    static const juce::String family = familyOrDefault ("Avenir Next");
-    return juce::Font (family, size, bold ? juce::Font::bold : juce::Font::plain).withExtraKerningFactor (0.12f);
+    return namedOrEmbedded ("Avenir Next", size, bold, bold ? EmbeddedFace::sansBold : EmbeddedFace::sans,
+                            installedFamilies())
+        .withExtraKerningFactor (0.12f);
 }
 
 juce::Font titleFont (float size)
 {
-    static const juce::String family = familyOrDefault ("Didot");
-    return juce::Font (family, size, juce::Font::bold);
+    return namedOrEmbedded ("Didot", size, true, EmbeddedFace::title, installedFamilies());
+}
+
+juce::Font logFont (float size)
+{
+    return namedOrEmbedded ("Menlo", size, false, EmbeddedFace::mono, installedFamilies());
 }
 
 float textWidth (const juce::Font& font, const juce::String& text)
@@ -36,6 +41,20 @@ float textWidth (const juce::Font& font, const juce::String& text)
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+juce::String fitWithEllipsis (const juce::Font& font, const juce::String& text, float width)
+{
+    if (textWidth (font, text) <= width)
+        return text;
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    for (int n = text.length() - 1; n >= 1; --n)
+    {
+        const auto cut = text.substring (0, n).trimEnd() + ellipsis;
+        if (textWidth (font, cut) <= width)
+            return cut;
+    }
+    return ellipsis;
 }
 
 juce::Point<float> polarPoint (juce::Point<float> centre, float angle, float radius)

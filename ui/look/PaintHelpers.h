@@ -10,17 +10,28 @@
 
 namespace tvui
 {
-/** The interface font: "Avenir Next" when it is installed, else JUCE's
-    default sans-serif face; size in design pixels, extra kerning 0.12. */
+/** The interface font: "Avenir Next" when it is installed, else the carried
+    sans (EmbeddedFonts.h) in the same weight; size in design pixels, extra
+    kerning 0.12. */
 juce::Font uiFont (float size, bool bold);
 
-/** The title font: "Didot" bold when it is installed, else JUCE's default
-    sans-serif face in bold; size in design pixels. */
+/** The title font: "Didot" bold when it is installed, else the carried
+    Didone in bold; size in design pixels. */
 juce::Font titleFont (float size);
+
+/** The logs' monospaced font: "Menlo" when it is installed, else the carried
+    monospaced face; plain, size in design pixels. */
+juce::Font logFont (float size);
 
 /** The width of text laid out on one line in font (its glyphs' bounding
     box, whitespace included), in the font's units. */
 float textWidth (const juce::Font& font, const juce::String& text);
+
+/** text when it fits width (as textWidth measures it in font), else its
+    longest beginning that fits with an ellipsis ("…") after it, or the
+    ellipsis alone when not even one character fits with it. Unlike JUCE's
+    own cutting, a short text too long for its box never loses the ellipsis. */
+juce::String fitWithEllipsis (const juce::Font& font, const juce::String& text, float width);
 
 /** The point at angle (radians, 0 up, clockwise) and radius from centre. */
 juce::Point<float> polarPoint (juce::Point<float> centre, float angle, float radius);

@@ -191,7 +191,7 @@ void InsertLab::paint (juce::Graphics& g)
     g.setColour (palette->panel);
     g.fillRoundedRectangle (x0 + 30.0f, 508.0f, 580.0f, 130.0f, 8.0f);
 
-    g.setFont (juce::Font ("Menlo", 10.5f, juce::Font::plain));
+    g.setFont (logFont (10.5f));
     g.setColour (palette->text.withAlpha (0.85f));
 
     float y = 516.0f, left = 114.0f;

@@ -241,18 +241,33 @@ void Timeline::drawChordBlock (juce::Graphics& g, int i, juce::Rectangle<float> 
     auto nameFont = uiFont (f, true);
     const float tw = juce::jmax (D.getWidth() - 16.0f, 0.0f);
     const float reserve = showReroll ? 40.0f : (showLock ? 20.0f : 0.0f);
-    while (f > 9.0f && textWidth (nameFont, chord.name) > tw - reserve)
+    float nameWidth = textWidth (nameFont, chord.name);
+    while (f > 9.0f && nameWidth > tw - reserve)
     {
         f -= 1.0f;
         nameFont = uiFont (f, true);
+        nameWidth = textWidth (nameFont, chord.name);
     }
 
     if (D.getWidth() > 22.0f)
     {
+        // A name too long even at the smallest size is cut to end with an
+        // ellipsis, never curtailed to a bare first letter that reads as
+        // another chord. In the narrowest blocks, where only the ellipsis
+        // would fit the name's box, the cut name runs on to the block's
+        // right margin.
+        auto shown = chord.name;
+        if (nameWidth > tw)
+        {
+            shown = fitWithEllipsis (nameFont, chord.name, tw);
+            if (shown.length() == 1) // the ellipsis alone
+                shown = fitWithEllipsis (nameFont, chord.name, D.getWidth() - 10.0f);
+            nameWidth = textWidth (nameFont, shown);
+        }
         g.setColour (palette->text);
         g.setFont (nameFont);
-        g.drawText (chord.name, nonNegative (D.getX() + 8.0f, D.getY() + 6.0f, tw, f + 4.0f),
-                    juce::Justification::topLeft, true);
+        g.drawText (shown, nonNegative (D.getX() + 8.0f, D.getY() + 6.0f, juce::jmax (tw, nameWidth + 1.0f), f + 4.0f),
+                    juce::Justification::topLeft, false);
 
         if (D.getWidth() > 36.0f)
         {

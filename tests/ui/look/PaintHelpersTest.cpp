@@ -242,12 +242,7 @@ TEST (PaintHelpers, FontsUseTheirSizeAndKerning)
     EXPECT_TRUE (title.isBold());
     EXPECT_FLOAT_EQ (title.getExtraKerningFactor(), 0.0f);
 
-    // The named families are used only when installed; otherwise the
-    // default sans face, never a silent platform substitute.
-    const auto installed = juce::Font::findAllTypefaceNames();
-    EXPECT_EQ (ui.getTypefaceName(), installed.contains ("Avenir Next") ? juce::String ("Avenir Next")
-                                                                        : juce::Font::getDefaultSansSerifFontName());
-    EXPECT_EQ (title.getTypefaceName(), installed.contains ("Didot") ? juce::String ("Didot")
-                                                                     : juce::Font::getDefaultSansSerifFontName());
+    EXPECT_FALSE (tvui::logFont (10.5f).isBold());
+    EXPECT_FLOAT_EQ (tvui::logFont (10.5f).getHeight(), 10.5f);
 }
 } // namespace

@@ -420,6 +420,97 @@ TEST_F (TimelineTest, AnEmptyProgressionPaintsNothingAndFindsNoChord)
     EXPECT_EQ (processor->auditionRequest.load(), -1);
 }
 
+/** A software renderer that also keeps every glyph it draws: its character
+    (on Linux a face's glyph number is its character), position and font. */
+struct GlyphRecorder : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    struct Glyph
+    {
+        juce::juce_wchar character;
+        float x, height;
+    };
+
+    void drawGlyph (int glyph, const juce::AffineTransform& t) override
+    {
+        glyphs.push_back ({ (juce::juce_wchar) glyph, t.getTranslationX(), getFont().getHeight() });
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t);
+    }
+
+    std::vector<Glyph> glyphs;
+};
+
+TEST_F (TimelineTest, ANameThatDoesNotFitEndsWithAnEllipsisInBlocksOfEveryWidth)
+{
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    const juce::StringArray pool { "B7b9", "Cmaj7", "F#m7b5", "C", "Em", "Bbadd9/D", "Ab", "Ebmaj7", "G/B", "Dsus4" };
+    // 32 half-bar blocks of 16 bars (the narrowest), then 16, 8 and 4.
+    for (const int count : { 32, 16, 8, 4 })
+    {
+        std::vector<double> lengths ((size_t) count, 64.0 / count);
+        tv::Progression p;
+        double start = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            tv::ChordEvent c;
+            c.start = start;
+            c.length = lengths[(size_t) i];
+            c.name = pool[i % pool.size()];
+            p.chords.push_back (c);
+            start += c.length;
+        }
+        p.totalBeats = start;
+        processor->progression = p;
+        for (int i = 0; i < 90; ++i) // the entrance animation settles
+            timeline->tick (1.0f / 30.0f);
+
+        juce::Image image (juce::Image::ARGB, timeline->getWidth(), timeline->getHeight(), true);
+        GlyphRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            timeline->paint (g);
+        }
+
+        int cut = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto r = timeline->chordRect (i);
+            // The name's glyphs: whole-point sizes (the roman label and
+            // the ruler's numbers are 9.5) inside the block.
+            std::vector<GlyphRecorder::Glyph> inBlock;
+            for (const auto& glyph : recorder.glyphs)
+                if (glyph.x >= r.getX() && glyph.x < r.getRight() && glyph.height == std::floor (glyph.height))
+                    inBlock.push_back (glyph);
+            std::sort (inBlock.begin(), inBlock.end(), [] (auto& a, auto& b) { return a.x < b.x; });
+            juce::String shown;
+            for (const auto& glyph : inBlock)
+                shown << juce::String::charToString (glyph.character);
+
+            const auto& name = p.chords[(size_t) i].name;
+            SCOPED_TRACE (juce::String (count) + " blocks, block " + juce::String (i) + ": " + name + " shows as " + shown);
+            if (shown == name)
+                continue;
+            ++cut;
+            EXPECT_TRUE (shown.endsWith (ellipsis));
+            EXPECT_GE (shown.length(), 2) << "at least the root before the ellipsis";
+            EXPECT_TRUE (name.startsWith (shown.dropLastCharacters (1)));
+            if (! inBlock.empty())
+            {
+                EXPECT_LE (inBlock.back().x, r.getRight() - 2.0f);
+            }
+        }
+        if (count == 32)
+        {
+            EXPECT_GT (cut, 0) << "the narrow case was not reached";
+        }
+        if (count == 4)
+        {
+            EXPECT_EQ (cut, 0);
+        }
+    }
+}
+
 TEST_F (TimelineTest, NarrowBlocksShowTheirNameTipOnHoverInsideTheTimeline)
 {
     setChoice (tv::ParamIds::bars, 3);
