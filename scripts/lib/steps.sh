@@ -88,7 +88,8 @@ tv_build_step() {
     if [ -n "$report" ]; then tv_fail "$label" "$secs" "$tv_rc" "$log" "$report"; fi
     tv_fail "$label" "$secs" "$tv_rc" "$log"
   fi
-  if [ "$tv_total" -eq 0 ]; then tv_finish "$label" "$secs" "up to date"
+  # ninja always re-checks CMake's globs, so "no work to do" still counts steps.
+  if [ "$tv_total" -eq 0 ] || grep -q '^ninja: no work to do' "$log"; then tv_finish "$label" "$secs" "up to date"
   else tv_finish "$label" "$secs" "$tv_done of $tv_total steps"; fi
 }
 
