@@ -63,11 +63,12 @@ public:
         the whole chain. ppq is the position of the first sample in beats (it
         drives the pump), bpm the tempo. Any stretch length works, and
         consecutive stretches sound like one call. Before the first prepare it
-        renders silence. While no voice sounds, tails that have died away
-        below -200 dBFS are set to exact zero (see TailSnap); once the whole
-        chain has come to rest (see ChainRest), stretches write zeros without
-        running it, until a note or other effect amounts, and the output is
-        the same bit for bit. Audio thread, no allocation. */
+        renders silence. While no voice sounds, once every tail has died
+        away far below -200 dBFS they are all set to exact zero (see
+        TailSnap); once the whole chain has come to rest (see ChainRest),
+        stretches write zeros without running it, until a note or other
+        effect amounts, and the output is the same bit for bit. Audio thread,
+        no allocation. */
     void render (float* left, float* right, int numSamples, const VoiceControls& controls, const FxParams& fx,
                  double ppq, double bpm) noexcept;
 
