@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -90,6 +91,16 @@ size_t longestBuffer (const ReverbUnit& r) noexcept
     return longest;
 }
 
+/** The amounts of fx and the tone set, bit for bit. */
+std::array<uint32_t, 9> keyOf (const FxParams& fx, int32_t toneSet) noexcept
+{
+    std::array<uint32_t, 9> key {};
+    const float amounts[] = { fx.width, fx.delay, fx.reverb, fx.reverbSize, fx.pump, fx.glue, fx.ott, fx.volumeGain };
+    std::memcpy (key.data(), amounts, sizeof (amounts));
+    key[8] = (uint32_t) toneSet;
+    return key;
+}
+
 std::array<juce::dsp::IIR::Filter<float>*, 6> filtersOf (ToneEq& eq) noexcept
 {
     return { &eq.highPassL, &eq.highPassR, &eq.bellL, &eq.bellR, &eq.highShelfL, &eq.highShelfR };
@@ -98,13 +109,14 @@ std::array<juce::dsp::IIR::Filter<float>*, 6> filtersOf (ToneEq& eq) noexcept
 
 void TailSnap::clear() noexcept
 {
-    watching = false;
+    watching = zeroed = false;
     widthQuietSamples = delayQuietSamples = reverbQuietSamples = 0;
 }
 
 void TailSnap::begin (bool noInput) noexcept
 {
-    watching = noInput;
+    zeroed = zeroed && noInput;
+    watching = noInput && ! zeroed;
     outputsBelow = true;
 }
 
@@ -128,6 +140,18 @@ void TailSnap::end (SynthEngine& engine, const FxParams& fx, int numSamples) noe
     const bool delayRuns = ! delay.leftLine.empty();
     const bool reverbRuns = reverb.runsAt (fx.reverb);
     const bool glueRuns = SynthEngine::glueRunsAt (fx.glue);
+
+    // Zeroed tails with no input stay zero and write only zeros, unless other
+    // amounts (or another tone set) wake a frozen memory.
+    if (zeroed)
+    {
+        zeroed = keyOf (fx, eq.currentSet) == zeroedFor;
+        const auto quiet = [zeroedNow = zeroed, numSamples] (int64_t& count, bool runs) { countQuiet (count, zeroedNow && runs, numSamples); };
+        quiet (widthQuietSamples, widthRuns);
+        quiet (delayQuietSamples, delayRuns);
+        quiet (reverbQuietSamples, reverbRuns);
+        return;
+    }
 
     // A count goes on only over renders without input in which its unit ran.
     countQuiet (widthQuietSamples, watching && widthRuns && widthWroteBelow (width, numSamples), numSamples);
@@ -206,5 +230,7 @@ void TailSnap::end (SynthEngine& engine, const FxParams& fx, int numSamples) noe
         engine.glueCompressor.reset();
 
     engine.limiterEnvelope = 0.0f;
+    zeroed = true;
+    zeroedFor = keyOf (fx, eq.currentSet);
 }
 } // namespace tv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tv
@@ -24,6 +25,9 @@ struct FxParams;
     by even a rounding step. Positions, counters, modulation phases and the
     multiband's smoothed gains and targets are not tails and are kept; a
     unit that does not run at the current amounts keeps its frozen memory.
+
+    Once zeroed, with no input and the same amounts the tails stay exact
+    zeros, so nothing is looked at again until a note or other amounts.
 
     A member of SynthEngine: its render calls begin, watch after every unit
     and end. Audio thread, no allocation, no lock; cleared by prepare. */
@@ -55,8 +59,10 @@ public:
     void end (SynthEngine& engine, const FxParams& fx, int numSamples) noexcept;
 
 private:
-    bool watching = false;     ///< the current render has no input
+    bool watching = false;     ///< the current render has no input and looks at the tails
     bool outputsBelow = false; ///< every unit's output so far in it is below the level
+    bool zeroed = false;       ///< the tails were zeroed, and no input came since
+    std::array<uint32_t, 9> zeroedFor {}; ///< the amounts and tone set they were zeroed at, bit for bit
 
     /** Samples, in renders without input, for which the width, delay and
         reverb lines were written only below the level; a buffer every value
