@@ -146,10 +146,9 @@ void TailSnap::end (SynthEngine& engine, const FxParams& fx, int numSamples) noe
     if (zeroed)
     {
         zeroed = keyOf (fx, eq.currentSet) == zeroedFor;
-        const auto quiet = [zeroedNow = zeroed, numSamples] (int64_t& count, bool runs) { countQuiet (count, zeroedNow && runs, numSamples); };
-        quiet (widthQuietSamples, widthRuns);
-        quiet (delayQuietSamples, delayRuns);
-        quiet (reverbQuietSamples, reverbRuns);
+        countQuiet (widthQuietSamples, zeroed && widthRuns, numSamples);
+        countQuiet (delayQuietSamples, zeroed && delayRuns, numSamples);
+        countQuiet (reverbQuietSamples, zeroed && reverbRuns, numSamples);
         return;
     }
 

@@ -233,6 +233,7 @@ TEST (ChainRest, AFrozenTailRestsAndResumesExactly)
     {
         SCOPED_TRACE (snapTails ? "snapping tails" : "not snapping tails");
         EnginePair pair (0, snapTails);
+        test::MallocTrap trap;
         pair.fx.ott = 0.0f;
         pair.fx.reverb = 0.8f;
         pair.startNote (60);
@@ -252,6 +253,7 @@ TEST (ChainRest, AFrozenTailRestsAndResumesExactly)
 
         pair.render (seconds (90.0));
         ASSERT_TRUE (pair.skipping().rest.isAtRest());
+        EXPECT_EQ (trap.count(), 0);
         pair.skipping().prepare (restRate, 512);
         EXPECT_FALSE (pair.skipping().rest.isAtRest());
         EXPECT_EQ (pair.difference(), -1) << "first differing sample " << pair.difference();
@@ -402,6 +404,7 @@ TEST (TailSnap, ANoteAfterRestSoundsAsInAFreshInstance)
         SCOPED_TRACE (presetTable()[(size_t) preset].name);
         Lockstep set (preset, { { true, true }, { true, true } });
         auto& played = set.drivers[0];
+        test::MallocTrap trap;
 
         for (int note : { 48, 60, 64, 67 })
             played.startNote (note, 0.8f);
@@ -419,6 +422,7 @@ TEST (TailSnap, ANoteAfterRestSoundsAsInAFreshInstance)
         set.stopNote (57);
         set.render (seconds (5.0));
         EXPECT_EQ (set.firstDifference[1], -1) << "first differing sample " << set.firstDifference[1];
+        EXPECT_EQ (trap.count(), 0);
     }
 }
 
