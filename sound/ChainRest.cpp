@@ -1,50 +1,19 @@
 #include "sound/ChainRest.h"
 
+#include "sound/JuceStates.h"
 #include "sound/SynthEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace tv
 {
 namespace
 {
-// JUCE keeps the states of its filters and of its compressor's envelope
-// private, and the rest cannot be proven without reading them. An explicit
-// instantiation may name a private member, so each one below hands a member
-// pointer to a friend function of its tag; nothing here writes through them.
-template <typename Tag, typename Tag::type pointer>
-struct PrivateMember
-{
-    friend typename Tag::type memberPointer (Tag) noexcept { return pointer; }
-};
-
-using Iir = juce::dsp::IIR::Filter<float>;
-using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
-using Ballistics = juce::dsp::BallisticsFilter<float>;
-using Compressor = juce::dsp::Compressor<float>;
-
-struct IirState { using type = float* Iir::*; friend type memberPointer (IirState) noexcept; };
-struct IirOrder { using type = size_t Iir::*; friend type memberPointer (IirOrder) noexcept; };
-struct CrossoverS1 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS1) noexcept; };
-struct CrossoverS2 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS2) noexcept; };
-struct CrossoverS3 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS3) noexcept; };
-struct CrossoverS4 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS4) noexcept; };
-struct CompressorEnvelope { using type = Ballistics Compressor::*; friend type memberPointer (CompressorEnvelope) noexcept; };
-struct BallisticsState { using type = std::vector<float> Ballistics::*; friend type memberPointer (BallisticsState) noexcept; };
-
-template struct PrivateMember<IirState, &Iir::state>;
-template struct PrivateMember<IirOrder, &Iir::order>;
-template struct PrivateMember<CrossoverS1, &Crossover::s1>;
-template struct PrivateMember<CrossoverS2, &Crossover::s2>;
-template struct PrivateMember<CrossoverS3, &Crossover::s3>;
-template struct PrivateMember<CrossoverS4, &Crossover::s4>;
-template struct PrivateMember<CompressorEnvelope, &Compressor::envelopeFilter>;
-template struct PrivateMember<BallisticsState, &Ballistics::yold>;
-
 uint32_t bitsOf (float x) noexcept
 {
     uint32_t bits;
@@ -68,6 +37,7 @@ bool allPositiveZero (const float* x, size_t n) noexcept
     return true;
 }
 
+bool allPositiveZero (juceStates::StateView v) noexcept { return allPositiveZero (v.data, v.size); }
 bool allPositiveZero (const std::vector<float>& v) noexcept { return allPositiveZero (v.data(), v.size()); }
 template <size_t n> bool allPositiveZero (const std::array<float, n>& a) noexcept { return allPositiveZero (a.data(), n); }
 bool allPositiveZero (std::initializer_list<float> values) noexcept { return allPositiveZero (values.begin(), values.size()); }
@@ -93,6 +63,7 @@ struct StateWriter
     }
 
     void add (float x) noexcept { add (&x, 1); }
+    void add (juceStates::StateView v) noexcept { add (v.data, v.size); }
     void add (const std::vector<float>& v) noexcept { add (v.data(), v.size()); }
     template <size_t n> void add (const std::array<float, n>& a) noexcept { add (a.data(), n); }
 };
@@ -104,21 +75,13 @@ std::array<uint32_t, 8> bitsOf (const FxParams& fx) noexcept
              bitsOf (fx.pump), bitsOf (fx.glue), bitsOf (fx.ott), bitsOf (fx.volumeGain) };
 }
 
-bool anyVoiceSounds (const SynthEngine& engine) noexcept
-{
-    for (const auto& voice : engine.voices)
-        if (voice.isActive())
-            return true;
-    return false;
-}
-
-// Whether a unit runs at these amounts, written as the units and
-// SynthEngine::render test it (so that an amount that is not a number counts
-// as running wherever the unit would run with it).
-bool widthRuns (const SynthEngine& e, const FxParams& fx) noexcept { return ! (fx.width <= 0.001f) && ! e.widthChorus.leftLine.empty(); }
-bool reverbRuns (const SynthEngine& e, const FxParams& fx) noexcept { return ! (fx.reverb <= 0.001f) && ! e.reverbUnit.preDelay.empty(); }
-bool multibandRuns (const SynthEngine& e, const FxParams& fx) noexcept { return ! (fx.ott <= 0.001f) && e.multiband.prepared; }
-bool glueRuns (const FxParams& fx) noexcept { return fx.glue > 0.01f; }
+// Whether a unit runs at these amounts, as the units and SynthEngine::render
+// decide it (so that an amount that is not a number counts as running
+// wherever the unit would run with it).
+bool widthRuns (const SynthEngine& e, const FxParams& fx) noexcept { return e.widthChorus.runsAt (fx.width); }
+bool reverbRuns (const SynthEngine& e, const FxParams& fx) noexcept { return e.reverbUnit.runsAt (fx.reverb); }
+bool multibandRuns (const SynthEngine& e, const FxParams& fx) noexcept { return e.multiband.runsAt (fx.ott); }
+bool glueRuns (const FxParams& fx) noexcept { return SynthEngine::glueRunsAt (fx.glue); }
 
 /** True when the filter and envelope memories of every unit that runs at
     these amounts are +0.0. The multiband's smoothed gains and targets are no
@@ -129,17 +92,15 @@ bool runningMemoriesAreZero (const SynthEngine& engine, const FxParams& fx) noex
     const auto& eq = engine.toneEq;
     if (eq.currentSet >= 0)
         for (const auto* filter : { &eq.highPassL, &eq.highPassR, &eq.bellL, &eq.bellR, &eq.highShelfL, &eq.highShelfR })
-            if (const auto* state = filter->*memberPointer (IirState {}))
-                if (! allPositiveZero (state, filter->*memberPointer (IirOrder {})))
-                    return false;
+            if (! allPositiveZero (juceStates::iirState (*filter)))
+                return false;
 
     if (multibandRuns (engine, fx))
     {
         const auto& mb = engine.multiband;
         for (const auto* crossover : { &mb.lowCrossover, &mb.highCrossover })
-            for (const auto part : { memberPointer (CrossoverS1 {}), memberPointer (CrossoverS2 {}),
-                                     memberPointer (CrossoverS3 {}), memberPointer (CrossoverS4 {}) })
-                if (! allPositiveZero (crossover->*part))
+            for (const auto part : juceStates::crossoverStates (*crossover))
+                if (! allPositiveZero (part))
                     return false;
         if (! allPositiveZero (mb.envelopes))
             return false;
@@ -155,7 +116,7 @@ bool runningMemoriesAreZero (const SynthEngine& engine, const FxParams& fx) noex
         && ! (allPositiveZero (reverb.dampStates) && allPositiveZero ({ reverb.inputHighPass, reverb.inputPrevious })))
         return false;
 
-    if (glueRuns (fx) && ! allPositiveZero (engine.glueCompressor.*memberPointer (CompressorEnvelope {}).*memberPointer (BallisticsState {})))
+    if (glueRuns (fx) && ! allPositiveZero (juceStates::compressorEnvelope (engine.glueCompressor)))
         return false;
 
     return allPositiveZero ({ engine.limiterEnvelope });
@@ -191,17 +152,6 @@ bool runningLinesAreEmpty (const SynthEngine& engine, const FxParams& fx) noexce
     return true;
 }
 
-/** Advances a modulation phase over n samples exactly as the units do. */
-float advancePhase (float phase, float step, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        phase += step;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-    }
-    return phase;
-}
 } // namespace
 
 void ChainRest::clear() noexcept
@@ -211,9 +161,63 @@ void ChainRest::clear() noexcept
     rescanDelay = 0;
 }
 
+float ChainRest::advancePhase (float phase, float step, int numSamples) noexcept
+{
+    const auto stepOnce = [step] (float p) noexcept
+    {
+        p += step;
+        if (p >= 1.0f)
+            p -= 1.0f;
+        return p;
+    };
+
+    // Inside one binade of the phase, [2^(e-1), 2^e) with e <= 0, the floats
+    // are the multiples of one ulp u = 2^(e-24), so phase + step rounds to the
+    // phase plus step/u rounded to whole ulps: the same d each time, unless
+    // step/u ends in exactly one half, where rounding to even alternates.
+    // While the sum stays inside the binade it neither wraps nor changes its
+    // rounding, so k steps add exactly k·d. Everything else (zero, a step
+    // into the next binade, the wrap, unusual values) goes one step at a time.
+    const bool usual = step > 0.0f && step < 0.5f && phase >= 0.0f && phase < 1.0f;
+
+    while (numSamples > 0)
+    {
+        if (usual && phase >= std::numeric_limits<float>::min())
+        {
+            int exponent = 0;
+            std::frexp (phase, &exponent);
+            const double ulp = std::ldexp (1.0, exponent - 24);
+            const double stepInUlps = (double) step / ulp;
+
+            if (stepInUlps < 16777216.0 && stepInUlps - std::floor (stepInUlps) != 0.5)
+            {
+                const auto d = (int64_t) std::nearbyint (stepInUlps);
+                if (d == 0)
+                    return phase; // the step rounds away: the phase stands still
+
+                const auto m = (int64_t) ((double) phase / ulp);
+                const auto room = (16777215 - m) / d;
+
+                if (room > 0)
+                {
+                    const auto k = std::min<int64_t> (room, numSamples);
+                    phase = (float) ((double) (m + k * d) * ulp);
+                    numSamples -= (int) k;
+                    continue;
+                }
+            }
+        }
+
+        phase = stepOnce (phase);
+        --numSamples;
+    }
+
+    return phase;
+}
+
 bool ChainRest::allowsSkip (const SynthEngine& engine, const FxParams& fx, double ppq, double bpm) const noexcept
 {
-    if (! atRest || engine.toneEq.currentSet != toneSet || bitsOf (fx) != fxBits || anyVoiceSounds (engine))
+    if (! atRest || engine.toneEq.currentSet != toneSet || bitsOf (fx) != fxBits || engine.anyVoiceSounds())
         return false;
 
     // The pump multiplies by a gain between 0.08 and 1 for a depth up to 1
@@ -229,7 +233,7 @@ void ChainRest::skip (SynthEngine& engine, int numSamples) noexcept
     {
         auto& w = engine.widthChorus;
         w.writeIndex = (w.writeIndex + n) & ((int) w.leftLine.size() - 1);
-        w.modPhase = advancePhase (w.modPhase, 0.35f / w.sampleRate, n);
+        w.modPhase = ChainRest::advancePhase (w.modPhase, 0.35f / w.sampleRate, n);
     }
 
     auto& delay = engine.pingPongDelay;
@@ -244,7 +248,7 @@ void ChainRest::skip (SynthEngine& engine, int numSamples) noexcept
             r.diffuserIndices[k] = (r.diffuserIndices[k] + n) % r.diffuserLengths[k];
         for (size_t j = 0; j < r.lines.size(); ++j)
             r.writeIndices[j] = (r.writeIndices[j] + n) % (int) r.lines[j].size();
-        r.modPhase = advancePhase (r.modPhase, 0.27f / r.sampleRate, n);
+        r.modPhase = ChainRest::advancePhase (r.modPhase, 0.27f / r.sampleRate, n);
     }
 
     if (multibandOn)
@@ -256,7 +260,7 @@ void ChainRest::beforeRender (const SynthEngine& engine, const FxParams& fx, int
     atRest = false;
     // The multiband updates its gain targets every 16 samples; while it runs,
     // a shorter render could not show that they hold.
-    checking = engine.prepared && (numSamples >= 16 || ! multibandRuns (engine, fx)) && ! anyVoiceSounds (engine)
+    checking = engine.prepared && (numSamples >= 16 || ! multibandRuns (engine, fx)) && ! engine.anyVoiceSounds()
                && collectStates (engine, before);
 }
 
@@ -302,14 +306,12 @@ bool ChainRest::collectStates (const SynthEngine& engine, StateBits& into) noexc
 
     const auto& eq = engine.toneEq;
     for (const auto* filter : { &eq.highPassL, &eq.highPassR, &eq.bellL, &eq.bellR, &eq.highShelfL, &eq.highShelfR })
-        if (const auto* state = filter->*memberPointer (IirState {}))
-            out.add (state, filter->*memberPointer (IirOrder {}));
+        out.add (juceStates::iirState (*filter));
 
     const auto& mb = engine.multiband;
     for (const auto* crossover : { &mb.lowCrossover, &mb.highCrossover })
-        for (const auto part : { memberPointer (CrossoverS1 {}), memberPointer (CrossoverS2 {}),
-                                 memberPointer (CrossoverS3 {}), memberPointer (CrossoverS4 {}) })
-            out.add (crossover->*part);
+        for (const auto part : juceStates::crossoverStates (*crossover))
+            out.add (part);
     out.add (mb.envelopes);
     out.add (mb.gains);
     out.add (mb.targets);
@@ -323,7 +325,7 @@ bool ChainRest::collectStates (const SynthEngine& engine, StateBits& into) noexc
     out.add (reverb.inputHighPass);
     out.add (reverb.inputPrevious);
 
-    out.add (engine.glueCompressor.*memberPointer (CompressorEnvelope {}).*memberPointer (BallisticsState {}));
+    out.add (juceStates::compressorEnvelope (engine.glueCompressor));
     out.add (engine.limiterEnvelope);
     return out.fits;
 }

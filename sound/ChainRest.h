@@ -26,10 +26,9 @@ struct FxParams;
     sounding voice, other amounts or another tone set ends the rest; the next
     full render checks again.
 
-    Under flush-to-zero a unit may never get there: the multiband's
-    crossovers settle at a constant state of about 1e-36, whose output the
-    following units carry to the output, so while the multiband runs the
-    output never becomes exactly zero and the chain never rests.
+    Under flush-to-zero some filters would never get there by themselves
+    (they settle at constant states of about 1e-36) and long tails would take
+    a minute; the engine's TailSnap zeroes them once they have died away.
 
     A member of SynthEngine, used only by its render (audio thread, no
     allocation, no lock) and reset by its prepare. */
@@ -59,6 +58,11 @@ public:
         holds only zeros. */
     void afterRender (const SynthEngine& engine, const float* left, const float* right, int numSamples,
                       const FxParams& fx) noexcept;
+
+    /** The modulation phase (0..1) after numSamples steps of `phase += step;
+        if (phase >= 1) phase -= 1;` in float, bit for bit as the units step
+        it, in a few operations per binade instead of one per sample. */
+    static float advancePhase (float phase, float step, int numSamples) noexcept;
 
     /** True while renders are being skipped. */
     bool isAtRest() const noexcept { return atRest; }

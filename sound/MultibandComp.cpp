@@ -53,7 +53,7 @@ void MultibandComp::prepare (double newSampleRate)
 
 void MultibandComp::process (float* left, float* right, int numSamples, float amount) noexcept
 {
-    if (amount <= 0.001f || ! prepared)
+    if (! runsAt (amount))
         return;
 
     const auto attack = attackCoeff;

@@ -29,6 +29,10 @@ public:
         passes unchanged. */
     void process (float* left, float* right, int numSamples, float amount) noexcept;
 
+    /** True when process changes anything at this amount: above 0.001 (or not
+        a number) once prepared. */
+    bool runsAt (float amount) const noexcept { return ! (amount <= 0.001f) && prepared; }
+
     /** Splits low (below 120 Hz) from the rest. */
     juce::dsp::LinkwitzRileyFilter<float> lowCrossover;
     /** Splits the rest into mid and high at 2500 Hz. */

@@ -55,7 +55,7 @@ void ReverbUnit::prepare (double newSampleRate)
 
 void ReverbUnit::process (float* left, float* right, int numSamples, float mix, float size) noexcept
 {
-    if (mix <= 0.001f || preDelay.empty())
+    if (! runsAt (mix))
         return;
 
     constexpr auto twoPi = juce::MathConstants<float>::twoPi;

@@ -29,6 +29,10 @@ public:
         prepare the signal passes unchanged. */
     void process (float* left, float* right, int numSamples, float mix, float size) noexcept;
 
+    /** True when process changes anything at this mix: above 0.001 (or not a
+        number) once prepared. */
+    bool runsAt (float mix) const noexcept { return ! (mix <= 0.001f) && ! preDelay.empty(); }
+
     /** Zeroes every buffer and memory of the tail (keeping the sizes). Audio
         thread, no allocation. */
     void clearTail() noexcept;

@@ -47,6 +47,7 @@ void SynthEngine::prepare (double newSampleRate, int maximumBlockSize)
         voice.reset();
 
     limiterEnvelope = 0.0f;
+    tails.clear();
     rest.clear();
     prepared = true;
 }
@@ -77,6 +78,10 @@ void SynthEngine::render (float* left, float* right, int numSamples, const Voice
     else
         rest.clear();
 
+    // With every voice idle the chain has no input, and its tails are
+    // watched for the moment they have all died away.
+    tails.begin (snapTails && ! anyVoiceSounds());
+
     for (auto& voice : voices)
         if (voice.isActive())
             voice.render (preset, controls, left, right, numSamples);
@@ -86,21 +91,39 @@ void SynthEngine::render (float* left, float* right, int numSamples, const Voice
     juce::FloatVectorOperations::multiply (right, sumGain, numSamples);
 
     toneEq.process (left, right, numSamples);
+    tails.watch (left, right, numSamples);
     multiband.process (left, right, numSamples, fx.ott);
+    tails.watch (left, right, numSamples);
     widthChorus.process (left, right, numSamples, fx.width);
+    tails.watch (left, right, numSamples);
     pingPongDelay.process (left, right, numSamples, 0.7f * fx.delay, delayTimeForTempo (bpm));
+    tails.watch (left, right, numSamples);
     reverbUnit.process (left, right, numSamples, fx.reverb, fx.reverbSize);
+    tails.watch (left, right, numSamples);
 
     if (fx.pump > 0.001f)
         applyPump (left, right, numSamples, fx.pump, ppq, bpm);
 
-    if (fx.glue > 0.01f)
+    if (glueRunsAt (fx.glue))
+    {
         applyGlue (left, right, numSamples, fx.glue);
+        tails.watch (left, right, numSamples);
+    }
 
     applyOutputStage (left, right, numSamples, fx.volumeGain);
+    tails.watch (left, right, numSamples);
+    tails.end (*this, fx, numSamples);
 
     if (skipAtRest)
         rest.afterRender (*this, left, right, numSamples, fx);
+}
+
+bool SynthEngine::anyVoiceSounds() const noexcept
+{
+    for (const auto& voice : voices)
+        if (voice.isActive())
+            return true;
+    return false;
 }
 
 void SynthEngine::allNotesOff (bool hard) noexcept

@@ -6,6 +6,7 @@
 #include "sound/ReverbUnit.h"
 #include "sound/SynthPreset.h"
 #include "sound/SynthVoice.h"
+#include "sound/TailSnap.h"
 #include "sound/ToneEq.h"
 #include "sound/WidthChorus.h"
 
@@ -62,10 +63,12 @@ public:
         the whole chain. ppq is the position of the first sample in beats (it
         drives the pump), bpm the tempo. Any stretch length works, and
         consecutive stretches sound like one call. Before the first prepare it
-        renders silence. Once no voice sounds and the whole chain has come to
-        rest (see ChainRest), stretches write zeros without running it, until
-        a note or other effect amounts; the output is the same bit for bit.
-        Audio thread, no allocation. */
+        renders silence. While no voice sounds, once every tail has died
+        away far below -200 dBFS they are all set to exact zero (see
+        TailSnap); once the whole chain has come to rest (see ChainRest),
+        stretches write zeros without running it, until a note or other
+        effect amounts, and the output is the same bit for bit. Audio thread,
+        no allocation. */
     void render (float* left, float* right, int numSamples, const VoiceControls& controls, const FxParams& fx,
                  double ppq, double bpm) noexcept;
 
@@ -73,6 +76,12 @@ public:
         goes back to its initial state and stops at once. Soft: every voice is
         released and fades with its preset's release. Audio thread. */
     void allNotesOff (bool hard) noexcept;
+
+    /** True while any voice's amplitude envelope is not idle. */
+    bool anyVoiceSounds() const noexcept;
+
+    /** True when the glue compressor runs at this amount (above 0.01). */
+    static bool glueRunsAt (float amount) noexcept { return amount > 0.01f; }
 
     /** The echo time for a tempo: a dotted eighth (45 / bpm seconds), with the
         tempo floored at 40 BPM so the echo fits the delay line. */
@@ -119,6 +128,10 @@ public:
     /** False: the chain runs in full even at rest (benchmarks and tests
         compare the two). */
     bool skipAtRest = true;
+    /** False: tails decay only as far as the arithmetic takes them (tests
+        compare the two). */
+    bool snapTails = true;
+    TailSnap tails;                              ///< zeroes dying tails; used by render
     ChainRest rest;                              ///< whether the chain is at rest; used by render
 };
 } // namespace tv

@@ -32,7 +32,7 @@ void WidthChorus::prepare (double newSampleRate)
 
 void WidthChorus::process (float* left, float* right, int numSamples, float amount) noexcept
 {
-    if (amount <= 0.001f || leftLine.empty())
+    if (! runsAt (amount))
         return;
 
     const auto size = (int) leftLine.size();

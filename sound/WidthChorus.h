@@ -21,6 +21,10 @@ public:
         Audio thread, no allocation. Before prepare the signal passes unchanged. */
     void process (float* left, float* right, int numSamples, float amount) noexcept;
 
+    /** True when process changes anything at this amount: above 0.001 (or not
+        a number) once prepared. */
+    bool runsAt (float amount) const noexcept { return ! (amount <= 0.001f) && ! leftLine.empty(); }
+
     /** Lines hold a power-of-two number of samples (4096 at the usual rates)
         so that reads can wrap with a mask; empty before prepare. */
     std::vector<float> leftLine, rightLine;

@@ -3,9 +3,10 @@
 // loop holding 24 notes, against the synthesizer alone rendering the same
 // notes on the same voices from the same seeds and pump position (the
 // overhead per preset is the ratio of the two; same_as_synth 1 shows the two
-// wrote the same bits); and an instance in silence, its chain skipped at
-// rest and run in full. Reports x_realtime, audio seconds per second of CPU
-// time, and for the silent instance cpu_per_audio_second.
+// wrote the same bits); an instance in silence, its chain skipped at rest and
+// run in full; and sixteen instances in silence together. Reports
+// x_realtime, audio seconds per second of CPU time, and for the silent
+// instances cpu_per_audio_second.
 
 #include "processor/TalverenProcessor.h"
 #include "ScratchFolders.h"
@@ -246,40 +247,82 @@ void addChord (juce::MidiBuffer& midi, bool on)
 }
 
 /** An instance in silence (live off, transport playing) on a preset, with
-    "ott" at the preset's default (ott 0) or at 0 (ott 1), its chain skipped at
-    rest (skip 1) or run in full (skip 0). played 1: a chord was held for half
-    a second, two minutes ago; played 0: no note since the instance began. */
+    "ott" at the preset's default or at 0 (ott0 1). played: a chord was held
+    for half a second, `silentSeconds` ago; otherwise no note since the
+    instance began. */
+struct IdleProcessor : PlayingProcessor
+{
+    IdleProcessor (int preset, bool played, bool ottAtZero, bool skipAtRest, bool snapTails, int silentSeconds)
+        : PlayingProcessor (preset, false)
+    {
+        p.synth.skipAtRest = skipAtRest;
+        p.synth.snapTails = snapTails;
+
+        if (ottAtZero)
+        {
+            p.parameters.getParameter (tv::ParamIds::ott)->setValueNotifyingHost (0.0f);
+            p.handleUpdateNowIfNeeded();
+        }
+
+        const int blocksPerSecond = (int) (sampleRate / blockSize);
+        for (int i = 0; i < silentSeconds * blocksPerSecond; ++i)
+        {
+            midi.clear();
+            if (played && (i == 0 || i == blocksPerSecond / 2))
+                addChord (midi, i == 0);
+            p.processBlock (buffer, midi);
+            head.ppq += beatsPerBlock;
+        }
+    }
+};
+
+/** Reports the CPU time per audio second of one timed iteration, which
+    processes one block (of each instance). */
+void reportCpuPerAudioSecond (benchmark::State& state)
+{
+    state.counters["x_realtime"] = benchmark::Counter ((double) blockSize / sampleRate,
+                                                       benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cpu_per_audio_second"] = benchmark::Counter ((double) blockSize / sampleRate,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/** One idle instance, its chain skipped at rest (skip 1) or run in full (skip 0). */
 void idleInstance (benchmark::State& state)
 {
     const int preset = (int) state.range (0);
-    PlayingProcessor pp (preset, false);
-    pp.p.synth.skipAtRest = state.range (3) != 0;
-
-    if (state.range (2) != 0)
-    {
-        pp.p.parameters.getParameter (tv::ParamIds::ott)->setValueNotifyingHost (0.0f);
-        pp.p.handleUpdateNowIfNeeded();
-    }
-
-    const int blocksPerSecond = (int) (sampleRate / blockSize);
-    for (int i = 0; i < 120 * blocksPerSecond; ++i)
-    {
-        pp.midi.clear();
-        if (state.range (1) != 0 && (i == 0 || i == blocksPerSecond / 2))
-            addChord (pp.midi, i == 0);
-        pp.p.processBlock (pp.buffer, pp.midi);
-        pp.head.ppq += beatsPerBlock;
-    }
+    IdleProcessor pp (preset, state.range (1) != 0, state.range (2) != 0, state.range (3) != 0, true, 120);
 
     for (auto _ : state)
         pp.processOneBlock();
 
     state.SetLabel (tv::presetTable()[(size_t) preset].name);
     state.counters["at_rest"] = pp.p.synth.rest.isAtRest() ? 1 : 0;
-    state.counters["x_realtime"] = benchmark::Counter ((double) blockSize / sampleRate,
-                                                       benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["cpu_per_audio_second"] = benchmark::Counter ((double) blockSize / sampleRate,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportCpuPerAudioSecond (state);
+}
+
+/** Sixteen idle instances in one process, on presets 0 to 14 and 0 again at
+    their default amounts, each having held a chord for half a second 30 s
+    ago, tails snapped (snap 1) or left to the arithmetic (snap 0); one
+    iteration processes one block of each. at_rest counts the instances at
+    rest; cpu_per_audio_second is for all sixteen together. */
+void sixteenIdleInstances (benchmark::State& state)
+{
+    constexpr int numInstances = 16;
+    std::vector<std::unique_ptr<IdleProcessor>> instances;
+    for (int i = 0; i < numInstances; ++i)
+        instances.push_back (std::make_unique<IdleProcessor> (i % (int) tv::presetTable().size(), true, false, true,
+                                                              state.range (0) != 0, 30));
+
+    for (auto _ : state)
+        for (auto& instance : instances)
+            instance->processOneBlock();
+
+    int atRest = 0;
+    for (const auto& instance : instances)
+        atRest += instance->p.synth.rest.isAtRest() ? 1 : 0;
+
+    state.counters["at_rest"] = atRest;
+    reportCpuPerAudioSecond (state);
 }
 } // namespace
 
@@ -292,3 +335,4 @@ BENCHMARK (idleInstance)
     ->Args ({ 0, 0, 0, 0 })
     ->Args ({ 0, 0, 0, 1 })
     ->Unit (benchmark::kMicrosecond);
+BENCHMARK (sixteenIdleInstances)->ArgName ("snap")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

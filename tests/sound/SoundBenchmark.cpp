@@ -1,9 +1,9 @@
 // Speed of the built-in synthesizer: 512-sample blocks at 48 kHz with 1, 8 or
 // 24 voices sounding, for every preset, with the whole effect chain on.
 // Reports x_realtime, the audio seconds rendered per second of CPU time.
-// Also, not a speed: how long after a chord ends the effect chain comes to
-// rest (and is skipped from then on), per preset, with "ott" at the preset's
-// default or at 0.
+// Also, not a speed: how long after a chord ends, and after its last voice
+// ends, the effect chain comes to rest (and is skipped from then on), per
+// preset, with "ott" at the preset's default or at 0.
 
 #include "sound/SynthEngine.h"
 #include "sound/VoiceDriver.h"
@@ -79,14 +79,15 @@ void renderBlocks (benchmark::State& state)
 }
 /** A four-note chord held for half a second, then silence in 512-sample
     blocks for up to five minutes. Reports rest_after_s, the seconds from the
-    chord's end to the first block the chain rests in (-1: never), and
-    last_sound_s, the seconds from the chord's end to the last block whose
-    output was not all +0.0 (-1: none). */
+    chord's end to the first block the chain rests in (-1: never),
+    rest_after_voices_s, the same from the end of the first block in which no
+    voice sounded, and last_sound_s, the seconds from the chord's end to the
+    last block whose output was not all +0.0 (-1: none). */
 void chainRestAfterChord (benchmark::State& state)
 {
     const int presetIndex = (int) state.range (0);
     const juce::ScopedNoDenormals noDenormals; // as in the audio callback
-    double restAfter = -1.0, lastSound = -1.0;
+    double restAfter = -1.0, lastSound = -1.0, voicesEnded = -1.0;
 
     for (auto _ : state)
     {
@@ -115,7 +116,7 @@ void chainRestAfterChord (benchmark::State& state)
         for (int note : { 48, 60, 64, 67 })
             driver.stopNote (note);
 
-        restAfter = lastSound = -1.0;
+        restAfter = lastSound = voicesEnded = -1.0;
         for (int i = 0; i < (int) (300.0 * sampleRate / blockSize) && restAfter < 0.0; ++i)
         {
             render();
@@ -124,6 +125,8 @@ void chainRestAfterChord (benchmark::State& state)
                 if (left[(size_t) k] != 0.0f || right[(size_t) k] != 0.0f || std::signbit (left[(size_t) k])
                     || std::signbit (right[(size_t) k]))
                     lastSound = t;
+            if (voicesEnded < 0.0 && ! engine->anyVoiceSounds())
+                voicesEnded = t;
             if (engine->rest.isAtRest())
                 restAfter = t;
         }
@@ -131,6 +134,7 @@ void chainRestAfterChord (benchmark::State& state)
 
     state.SetLabel (tv::presetTable()[(size_t) presetIndex].name);
     state.counters["rest_after_s"] = restAfter;
+    state.counters["rest_after_voices_s"] = restAfter < 0.0 ? -1.0 : restAfter - voicesEnded;
     state.counters["last_sound_s"] = lastSound;
 }
 } // namespace

@@ -1,0 +1,60 @@
+#include "sound/JuceStates.h"
+
+#include <vector>
+
+namespace tv::juceStates
+{
+namespace
+{
+// An explicit instantiation may name a private member, so each one below
+// hands a member pointer to a friend function of its tag. The instantiations
+// must appear once in the program, hence this file.
+template <typename Tag, typename Tag::type pointer>
+struct PrivateMember
+{
+    friend typename Tag::type memberPointer (Tag) noexcept { return pointer; }
+};
+
+using Iir = juce::dsp::IIR::Filter<float>;
+using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
+using Ballistics = juce::dsp::BallisticsFilter<float>;
+using Compressor = juce::dsp::Compressor<float>;
+
+struct IirState { using type = float* Iir::*; friend type memberPointer (IirState) noexcept; };
+struct IirOrder { using type = size_t Iir::*; friend type memberPointer (IirOrder) noexcept; };
+struct CrossoverS1 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS1) noexcept; };
+struct CrossoverS2 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS2) noexcept; };
+struct CrossoverS3 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS3) noexcept; };
+struct CrossoverS4 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS4) noexcept; };
+struct CompressorEnvelope { using type = Ballistics Compressor::*; friend type memberPointer (CompressorEnvelope) noexcept; };
+struct BallisticsState { using type = std::vector<float> Ballistics::*; friend type memberPointer (BallisticsState) noexcept; };
+
+template struct PrivateMember<IirState, &Iir::state>;
+template struct PrivateMember<IirOrder, &Iir::order>;
+template struct PrivateMember<CrossoverS1, &Crossover::s1>;
+template struct PrivateMember<CrossoverS2, &Crossover::s2>;
+template struct PrivateMember<CrossoverS3, &Crossover::s3>;
+template struct PrivateMember<CrossoverS4, &Crossover::s4>;
+template struct PrivateMember<CompressorEnvelope, &Compressor::envelopeFilter>;
+template struct PrivateMember<BallisticsState, &Ballistics::yold>;
+
+StateView viewOf (const std::vector<float>& v) noexcept { return { v.data(), v.size() }; }
+} // namespace
+
+StateView iirState (const Iir& filter) noexcept
+{
+    const auto* state = filter.*memberPointer (IirState {});
+    return { state, state == nullptr ? 0 : filter.*memberPointer (IirOrder {}) };
+}
+
+std::array<StateView, 4> crossoverStates (const Crossover& crossover) noexcept
+{
+    return { viewOf (crossover.*memberPointer (CrossoverS1 {})), viewOf (crossover.*memberPointer (CrossoverS2 {})),
+             viewOf (crossover.*memberPointer (CrossoverS3 {})), viewOf (crossover.*memberPointer (CrossoverS4 {})) };
+}
+
+StateView compressorEnvelope (const Compressor& compressor) noexcept
+{
+    return viewOf (compressor.*memberPointer (CompressorEnvelope {}).*memberPointer (BallisticsState {}));
+}
+} // namespace tv::juceStates
