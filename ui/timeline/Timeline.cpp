@@ -80,7 +80,10 @@ void Timeline::tick (float dt)
 {
     const int n = chordCount();
 
-    if (processor->generationCounter != seenGeneration)
+    // A new generation changes the blocks even when no animation follows
+    // (after a drop the entrance is skipped).
+    const bool newGeneration = processor->generationCounter != seenGeneration;
+    if (newGeneration)
     {
         seenGeneration = processor->generationCounter;
         noteCache = processor->currentNotes();
@@ -128,7 +131,7 @@ void Timeline::tick (float dt)
             animating = true;
     }
 
-    needsRepaint = animating || hover != lastHover;
+    needsRepaint = animating || newGeneration || hover != lastHover;
     lastHover = hover;
 }
 

@@ -61,7 +61,8 @@ public:
     void paint (juce::Graphics& g) override;
 
     //==============================================================================
-    /** Set by tick: something animates or the hover changed. */
+    /** Set by tick: a new generation arrived, something animates or the
+        hover changed. */
     bool needsRepaint = true;
     /** A block drag is under way. */
     bool dragging = false;

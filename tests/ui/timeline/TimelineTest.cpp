@@ -2,6 +2,7 @@
 // badges, drags that a regeneration overtakes, and the tick.
 
 #include "ui/ActionTestSupport.h"
+#include "ui/ParamValue.h"
 
 namespace
 {
@@ -347,6 +348,31 @@ TEST_F (TimelineTest, IdleTimelineAsksForRepaintOnlyWhenTheHoverChanges)
     processor->playPositionBeats = 1.0f;
     timeline->tick (1.0f / 30.0f);
     EXPECT_TRUE (timeline->needsRepaint);
+}
+
+TEST_F (TimelineTest, ANewGenerationAfterADropRepaintsInTheTickThatSeesIt)
+{
+    // After a drop the entrance is skipped, so nothing else animates: the
+    // new chords must still ask for their repaint at once.
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        { "new chords", [this] { processor->newChords(); } },
+        { "undo", [this] { processor->undo(); } },
+        { "reroll", [this] { processor->rerollChordAt (2); } },
+        { "another mood", [this] { processor->selectMood ((tvui::moodIndex (*processor) + 1) % 8); } },
+    };
+    for (const auto& [what, action] : actions)
+    {
+        PointerDriver pointer (*timeline);
+        pointer.dragAndDrop (bodyOf (0), bodyOf (1));
+        for (int i = 0; i < 40; ++i)
+            timeline->tick (1.0f / 30.0f);
+        ASSERT_FALSE (timeline->needsRepaint) << what;
+
+        action();
+        processor->handleUpdateNowIfNeeded();
+        timeline->tick (1.0f / 30.0f);
+        EXPECT_TRUE (timeline->needsRepaint) << what;
+    }
 }
 
 TEST_F (TimelineTest, GlowRisesInOneTickAndFallsByAFifth)
