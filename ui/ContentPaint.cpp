@@ -85,6 +85,9 @@ void Content::tick (float dt)
 
     repaint (titleRect.expanded (12.0f).getSmallestIntegerContainer());
 
+    if (aboutPanel.isVisible())
+        aboutPanel.tick (evenFrame);
+
     showButtonState (aboutBtn, aboutBtn.label, aboutBtn.icon, processor->updater.state.load() == 3, aboutBtn.enabled);
 
     repaint (600, (int) timelineCard.getY() + 12, 400, 50);
