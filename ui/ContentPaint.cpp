@@ -45,15 +45,15 @@ void Content::tick (float dt)
     const bool evenFrame = (frameCount % 2) == 0;
 
     // The accents ease toward the mood's colours and snap once close.
-    const auto& mood = tv::moodTable()[(size_t) currentMood()];
-    const std::array<juce::Colour, 3> targets { juce::Colour (mood.accentColour), juce::Colour (mood.darkColour),
-                                                juce::Colour (mood.lightColour) };
+    const auto targets = moodAccents (currentMood());
+    const auto accentsBefore = palette.accent;
     const float approach = juce::jmin (2.2f * dt, 1.0f);
     for (size_t i = 0; i < 3; ++i)
     {
         const auto c = palette.accent[i].interpolatedWith (targets[i], approach);
         palette.accent[i] = channelDistance (c, targets[i]) <= 6 ? targets[i] : c;
     }
+    accentsAtRest = palette.accent == accentsBefore;
 
     if (evenFrame)
         rebuildTheme();
@@ -66,31 +66,52 @@ void Content::tick (float dt)
     moodBand.tick (dt);
     timeline.tick (dt);
 
+    // What shows a parameter or the progression repaints in the tick that
+    // sees it change.
+    for (auto& watched : watchedStates)
+    {
+        const auto now = watched.read();
+        if (now != watched.shown)
+        {
+            watched.shown = now;
+            watched.component->repaint();
+        }
+    }
+
     if (evenFrame)
     {
+        // The accent texture moved: the parts that show it.
         moodBand.repaint();
         newChordsBtn.repaint();
         for (auto& knob : knobs)
-            knob->repaint();
-        lengthSeg.repaint();
-        flowSeg.repaint();
+            if (const auto area = knob->textureArea(); ! area.isEmpty())
+                knob->repaint (area);
+        for (auto* seg : { &lengthSeg, &flowSeg })
+            seg->repaint (seg->selectedPillArea());
         if (melodyBtn.active)
             melodyBtn.repaint();
         if (playBtn.active)
             playBtn.repaint();
     }
 
-    if (timeline.needsRepaint || timeline.dragging || frameCount % 15 == 0)
+    if (timeline.needsRepaint || timeline.dragging)
         timeline.repaint();
 
-    repaint (titleRect.expanded (12.0f).getSmallestIntegerContainer());
+    // Of the title only the gem's star twinkles.
+    if (titleHasGem)
+        repaint (titleGemTwinkleArea (titleGlyphCentre, titleGlyphHalfWidth).getSmallestIntegerContainer().expanded (1));
 
     if (aboutPanel.isVisible())
         aboutPanel.tick (evenFrame);
 
     showButtonState (aboutBtn, aboutBtn.label, aboutBtn.icon, processor->updater.state.load() == 3, aboutBtn.enabled);
 
-    repaint (600, (int) timelineCard.getY() + 12, 400, 50);
+    auto lines = headerLines();
+    if (lines != shownHeaderLines)
+    {
+        shownHeaderLines = std::move (lines);
+        repaint (headerLinesArea());
+    }
 
     if (pianoRollCallout > 0.0f)
     {
@@ -107,14 +128,30 @@ void Content::tick (float dt)
     const bool melodyOn = (int) paramValue (*processor, tv::ParamIds::melody) != 0;
     showButtonState (melodyBtn, melodyBtn.label, melodyBtn.icon, melodyOn, melodyBtn.enabled);
 
+    // While the accents move every colour may change: the whole window
+    // with each new backdrop, the children in between.
     const bool accentsMoving = palette.accent != backgroundAccents;
     if (accentsMoving && frameCount % 3 == 0)
         repaint();
-
-    if (accentsMoving || frameCount % 15 == 0)
+    else if (accentsMoving)
         for (auto* child : getChildren())
             if (child != &moodBand && child != &timeline)
                 child->repaint();
+
+    // The lab shows what its own clicks did; it is refreshed now and then.
+    if (frameCount % 15 == 0 && insertLab.isVisible())
+        insertLab.repaint();
+}
+
+juce::StringArray Content::headerLines() const
+{
+    return { keyLine (processor->progression.keyName),
+             barsTempoLine (processor->progression.totalBeats, processor->hostBpm.load()) };
+}
+
+juce::Rectangle<int> Content::headerLinesArea() const
+{
+    return { 600, (int) timelineCard.getY() + 12, 400, 50 };
 }
 
 void Content::rebuildTheme()
@@ -125,12 +162,24 @@ void Content::rebuildTheme()
     if (texture.isNull())
         return;
 
-    const auto cells = (size_t) texture.getWidth() * (size_t) texture.getHeight();
-    if (dither.size() != cells)
-        dither = makeDitherTable (texture.getWidth(), texture.getHeight());
-
-    paintAccentTexture (texture, colourLut, dither, palette.seconds());
+    paintAccentTexture (texture, colourLut, sharedImages->dither (texture.getWidth(), texture.getHeight()),
+                        palette.seconds());
 }
+
+namespace
+{
+SharedImages::Key imageKey (SharedImages::Key::Kind kind, float scale, float density,
+                            const std::array<juce::Colour, 3>& accents)
+{
+    SharedImages::Key key;
+    key.kind = kind;
+    key.scale = scale;
+    key.density = density;
+    for (size_t i = 0; i < 3; ++i)
+        key.accents[i] = accents[i].getARGB();
+    return key;
+}
+} // namespace
 
 void Content::renderBackground()
 {
@@ -139,7 +188,16 @@ void Content::renderBackground()
     if (cardsImage.isNull())
         renderCards();
 
-    backgroundImage = renderBackdropImage (getLocalBounds(), renderScale, palette, cardsImage);
+    // Only accents at rest are worth keeping: a fade passes through colours
+    // no later frame shows again.
+    const auto key = imageKey (SharedImages::Key::backdrop, renderScale, 0.0f, palette.accent);
+    backgroundImage = sharedImages->find (key);
+    if (backgroundImage.isNull())
+    {
+        backgroundImage = renderBackdropImage (getLocalBounds(), renderScale, palette, cardsImage);
+        if (accentsAtRest)
+            sharedImages->store (key, backgroundImage);
+    }
 
     if (titleImage.isNull())
         renderTitle();
@@ -147,16 +205,72 @@ void Content::renderBackground()
 
 void Content::renderCards()
 {
-    cardsImage = renderCardsImage (getLocalBounds(), renderScale, palette, timelineCard, soundCard, moodRect);
+    const auto key = imageKey (SharedImages::Key::cards, renderScale, 0.0f, {});
+    cardsImage = sharedImages->find (key);
+    if (cardsImage.isNull())
+    {
+        cardsImage = renderCardsImage (getLocalBounds(), renderScale, palette, timelineCard, soundCard, moodRect,
+                                       sharedImages->grainTile());
+        sharedImages->store (key, cardsImage);
+    }
 }
 
 void Content::renderTitle()
 {
-    auto title = renderTitleImage (titleRect, renderScale, titleFont (100.0f));
+    TitleRender title;
+    if (const auto* shared = sharedImages->findTitle (renderScale))
+    {
+        title = *shared;
+    }
+    else
+    {
+        title = renderTitleImage (titleRect, renderScale, titleFont (100.0f));
+        sharedImages->storeTitle (renderScale, title);
+    }
     titleImage = title.image;
     titleGlyphCentre = title.glyphCentre;
     titleGlyphHalfWidth = title.glyphHalfWidth;
     titleHasGem = title.hasGem;
+}
+
+void Content::paintBackdrop (juce::Graphics& g)
+{
+    // Drawing the dense layers resampled is most of what a repaint costs, so
+    // they are drawn once into an image at the window's pixels, over the
+    // whole window, and copied from there: the pixels a direct draw over the
+    // whole window gives.
+    const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (k > 0.0f && k <= 8.0f))
+    {
+        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    if (windowImage.isNull() || windowImageScale != k || windowImageAccents != backgroundAccents)
+    {
+        const auto key = imageKey (SharedImages::Key::window, k, renderScale, backgroundAccents);
+        windowImage = sharedImages->find (key);
+        if (windowImage.isNull())
+        {
+            // ARGB and clear: the backdrop covers the window's edge pixels
+            // only in part, as it does when drawn directly.
+            windowImage = juce::Image (juce::Image::ARGB, (int) std::ceil ((float) getWidth() * k),
+                                       (int) std::ceil ((float) getHeight() * k), true);
+            juce::Graphics wg (windowImage);
+            wg.addTransform (juce::AffineTransform::scale (k));
+            wg.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+            wg.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
+            if (accentsAtRest)
+                sharedImages->store (key, windowImage);
+        }
+        windowImageScale = k;
+        windowImageAccents = backgroundAccents;
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a plain copy
+    g.drawImageTransformed (windowImage, juce::AffineTransform::scale (1.0f / k));
 }
 
 void Content::paint (juce::Graphics& g)
@@ -164,8 +278,7 @@ void Content::paint (juce::Graphics& g)
     if (backgroundImage.isNull() || (palette.accent != backgroundAccents && frameCount % 3 == 0))
         renderBackground();
 
-    g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    g.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
+    paintBackdrop (g);
 
     if (titleHasGem)
         paintTitleGem (g, titleGlyphCentre, titleGlyphHalfWidth, palette);
@@ -177,14 +290,15 @@ void Content::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 
     const float cardY = timelineCard.getY();
+    const auto lines = headerLines();
     g.setColour (palette.text);
     g.setFont (uiFont (17.0f, true));
-    g.drawText (keyLine (processor->progression.keyName), juce::Rectangle<float> (604.0f, cardY + 16.0f, 150.0f, 24.0f),
+    g.drawText (lines[0], juce::Rectangle<float> (604.0f, cardY + 16.0f, 150.0f, 24.0f),
                 juce::Justification::centredLeft, true);
 
     g.setColour (palette.muted);
     g.setFont (uiFont (10.0f, true));
-    g.drawText (barsTempoLine (processor->progression.totalBeats, processor->hostBpm.load()),
-                juce::Rectangle<float> (604.0f, cardY + 40.0f, 150.0f, 18.0f), juce::Justification::centredLeft, true);
+    g.drawText (lines[1], juce::Rectangle<float> (604.0f, cardY + 40.0f, 150.0f, 18.0f),
+                juce::Justification::centredLeft, true);
 }
 } // namespace tvui
