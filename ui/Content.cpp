@@ -108,6 +108,8 @@ Content::~Content()
 {
     // No child may reach lnf while the members are destroyed.
     setLookAndFeel (nullptr);
+    // A window opened again soon finds the images.
+    SharedImages::keepAfterClose();
 }
 
 int Content::currentMood() const

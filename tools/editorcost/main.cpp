@@ -85,10 +85,14 @@ struct Instance
         return *editor;
     }
 
-    /** Opens the editor in a window of its own and waits until it is shown. */
-    TalverenEditor& openWindow()
+    /** Opens the editor in a window of its own and waits until it is shown;
+        constructionMs is what the editor's construction took of it. */
+    TalverenEditor& openWindow (double* constructionMs = nullptr)
     {
+        const auto t0 = Clock::now();
         auto& ed = open();
+        if (constructionMs != nullptr)
+            *constructionMs = msSince (t0);
         ed.setTopLeftPosition (10, 10);
         ed.addToDesktop (0);
         ed.setVisible (true);
@@ -341,8 +345,9 @@ int runOpen (float scale)
     std::vector<double> later;
     Instance first (scale), second (scale);
     auto t0 = Clock::now();
-    first.openWindow();
-    std::printf ("first opening, scale %.2f: %.1f ms\n", scale, msSince (t0));
+    double construction = 0.0;
+    first.openWindow (&construction);
+    std::printf ("first opening, scale %.2f: %.1f ms (construction %.1f ms)\n", scale, msSince (t0), construction);
     dispatchFor (200);
 
     for (int round = 0; round < 5; ++round)

@@ -2,8 +2,11 @@
 
 #include "ui/look/Theme.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace tvui
 {
@@ -33,6 +36,53 @@ SharedImages::~SharedImages()
 int SharedImages::liveCount()
 {
     return liveImages.load();
+}
+
+namespace
+{
+/** One more holder of the shared images for a while after an editor closed. */
+class KeptImages : private juce::Timer
+{
+public:
+    ~KeptImages() override { release(); }
+
+    void hold()
+    {
+        if (images == nullptr)
+            images = std::make_unique<juce::SharedResourcePointer<SharedImages>>();
+        startTimer (SharedImages::keepMs);
+    }
+
+    void release()
+    {
+        stopTimer();
+        images.reset();
+    }
+
+private:
+    void timerCallback() override { release(); }
+
+    std::unique_ptr<juce::SharedResourcePointer<SharedImages>> images;
+};
+
+/** First used when an editor closes, after the images and their leak
+    counter exist, so it goes before them when the library unloads and
+    takes the images with it. */
+KeptImages& keptImages()
+{
+    static KeptImages kept;
+    return kept;
+}
+} // namespace
+
+void SharedImages::keepAfterClose()
+{
+    keptImages().hold();
+}
+
+void SharedImages::releaseKept()
+{
+    keptImages().release();
 }
 
 const std::vector<int8_t>& SharedImages::dither (int width, int height)

@@ -69,6 +69,15 @@ public:
         editors use SharedResourcePointer). */
     static int liveCount();
 
+    /** Called as an editor closes: keeps the images for keepMs more, so a
+        window opened again soon finds them; each call starts the time
+        again. They go when it is over and no editor holds them, or when the
+        library unloads. */
+    static void keepAfterClose();
+    /** Ends keepAfterClose's time now (for tests and tools). */
+    static void releaseKept();
+    static constexpr int keepMs = 60000;
+
 private:
     struct Entry
     {
