@@ -75,6 +75,15 @@ public:
 
     /** Mood i's accent, dark and light colours: where the accents go. */
     static std::array<juce::Colour, 3> moodAccents (int mood);
+    /** accents one step of dt seconds further toward targets. */
+    static std::array<juce::Colour, 3> easedAccents (const std::array<juce::Colour, 3>& accents,
+                                                     const std::array<juce::Colour, 3>& targets, float dt);
+    /** True when the next tick leaves the accents where they are. */
+    bool accentsSettled() const;
+    /** Renders backgroundImage for accents that are still moving, at
+        pixelScale pixels per design pixel (the window's) from the cards
+        brought down to it: a picture that lasts three frames of a fade. */
+    void renderDraftBackground (float pixelScale);
 
     //==============================================================================
     /** Set by the editor: applies a new UI scale to the window. */
@@ -112,9 +121,11 @@ public:
         pixels (windowImageScale per design pixel); null until painted. */
     juce::Image windowImage;
     float windowImageScale = 0.0f;
-    std::array<juce::Colour, 3> windowImageAccents {};
-    /** False from a tick that moved the accents until one that did not. */
-    bool accentsAtRest = true;
+    /** The backgroundImage windowImage was drawn from. */
+    juce::Image windowImageBackground;
+    /** Pixels per design pixel of backgroundImage: renderScale, or the
+        window's own while a fade draws it (renderDraftBackground). */
+    float backgroundDensity = 0.0f;
 
     /** A child that shows processor state nothing announces, and that
         state as the tick last saw it: the tick repaints the child when it

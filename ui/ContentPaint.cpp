@@ -9,6 +9,7 @@
 #include "ui/look/PaintHelpers.h"
 
 #include <cmath>
+#include <thread>
 
 namespace tvui
 {
@@ -38,22 +39,32 @@ void showButtonState (Btn& b, const juce::String& label, int icon, bool active, 
 }
 } // namespace
 
+std::array<juce::Colour, 3> Content::easedAccents (const std::array<juce::Colour, 3>& accents,
+                                                   const std::array<juce::Colour, 3>& targets, float dt)
+{
+    // The accents ease toward the mood's colours and snap once close.
+    std::array<juce::Colour, 3> result;
+    const float approach = juce::jmin (2.2f * dt, 1.0f);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto c = accents[i].interpolatedWith (targets[i], approach);
+        result[i] = channelDistance (c, targets[i]) <= 6 ? targets[i] : c;
+    }
+    return result;
+}
+
+bool Content::accentsSettled() const
+{
+    return easedAccents (palette.accent, moodAccents (currentMood()), 1.0f / 30.0f) == palette.accent;
+}
+
 void Content::tick (float dt)
 {
     palette.time += (double) dt;
     ++frameCount;
     const bool evenFrame = (frameCount % 2) == 0;
 
-    // The accents ease toward the mood's colours and snap once close.
-    const auto targets = moodAccents (currentMood());
-    const auto accentsBefore = palette.accent;
-    const float approach = juce::jmin (2.2f * dt, 1.0f);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        const auto c = palette.accent[i].interpolatedWith (targets[i], approach);
-        palette.accent[i] = channelDistance (c, targets[i]) <= 6 ? targets[i] : c;
-    }
-    accentsAtRest = palette.accent == accentsBefore;
+    palette.accent = easedAccents (palette.accent, moodAccents (currentMood()), dt);
 
     if (evenFrame)
         rebuildTheme();
@@ -185,22 +196,73 @@ void Content::renderBackground()
 {
     backgroundAccents = palette.accent;
 
-    if (cardsImage.isNull())
-        renderCards();
-
-    // Only accents at rest are worth keeping: a fade passes through colours
+    // Only settled accents are worth keeping: a fade passes through colours
     // no later frame shows again.
     const auto key = imageKey (SharedImages::Key::backdrop, renderScale, 0.0f, palette.accent);
     backgroundImage = sharedImages->find (key);
     if (backgroundImage.isNull())
     {
-        backgroundImage = renderBackdropImage (getLocalBounds(), renderScale, palette, cardsImage);
-        if (accentsAtRest)
+        const auto cardsKey = imageKey (SharedImages::Key::cards, renderScale, 0.0f, {});
+        if (cardsImage.isNull())
+            cardsImage = sharedImages->find (cardsKey);
+
+        if (cardsImage.isNull())
+        {
+            // The first opening renders both layers: the cards on a helper
+            // thread while the glows are drawn here (separate images, and
+            // nothing else of the editor's runs meanwhile).
+            const auto& grain = sharedImages->grainTile();
+            juce::Image cards;
+            std::thread helper ([&] { cards = renderCardsImage (getLocalBounds(), renderScale, palette, timelineCard,
+                                                                 soundCard, moodRect, grain); });
+            backgroundImage = renderBackdropGlows (getLocalBounds(), renderScale, palette);
+            helper.join();
+            cardsImage = cards;
+            sharedImages->store (cardsKey, cardsImage);
+        }
+        else
+        {
+            backgroundImage = renderBackdropGlows (getLocalBounds(), renderScale, palette);
+        }
+        layCardsOver (backgroundImage, cardsImage);
+
+        if (accentsSettled())
             sharedImages->store (key, backgroundImage);
     }
+    backgroundDensity = renderScale;
+
+    if (cardsImage.isNull())
+        renderCards();
 
     if (titleImage.isNull())
         renderTitle();
+}
+
+void Content::renderDraftBackground (float pixelScale)
+{
+    backgroundAccents = palette.accent;
+
+    if (cardsImage.isNull())
+        renderCards();
+    if (titleImage.isNull())
+        renderTitle();
+
+    // The dense cards brought down to the window's pixels once per scale;
+    // the glows are drawn at those pixels.
+    const auto key = imageKey (SharedImages::Key::cards, pixelScale, renderScale, {});
+    auto cards = sharedImages->find (key);
+    if (cards.isNull())
+    {
+        cards = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) ((float) getWidth() * pixelScale)),
+                             juce::jmax (1, (int) ((float) getHeight() * pixelScale)), true);
+        juce::Graphics g (cards);
+        g.addTransform (juce::AffineTransform::scale (pixelScale));
+        g.drawImage (cardsImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        sharedImages->store (key, cards);
+    }
+
+    backgroundImage = renderBackdropImage (getLocalBounds(), pixelScale, palette, cards);
+    backgroundDensity = pixelScale;
 }
 
 void Content::renderCards()
@@ -239,18 +301,21 @@ void Content::paintBackdrop (juce::Graphics& g)
     // they are drawn once into an image at the window's pixels, over the
     // whole window, and copied from there: the pixels a direct draw over the
     // whole window gives.
+    // A fade's backdrop is at the window's pixels already and lasts three
+    // frames: drawn as it is, without an image of its own.
     const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! (k > 0.0f && k <= 8.0f))
+    if (! (k > 0.0f && k <= 8.0f) || backgroundDensity != renderScale)
     {
         g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
         g.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
         return;
     }
 
-    if (windowImage.isNull() || windowImageScale != k || windowImageAccents != backgroundAccents)
+    if (windowImage.isNull() || windowImageScale != k || ! (windowImageBackground == backgroundImage))
     {
-        const auto key = imageKey (SharedImages::Key::window, k, renderScale, backgroundAccents);
-        windowImage = sharedImages->find (key);
+        const bool keep = backgroundDensity == renderScale && accentsSettled();
+        const auto key = imageKey (SharedImages::Key::window, k, backgroundDensity, backgroundAccents);
+        windowImage = keep ? sharedImages->find (key) : juce::Image();
         if (windowImage.isNull())
         {
             // ARGB and clear: the backdrop covers the window's edge pixels
@@ -261,11 +326,11 @@ void Content::paintBackdrop (juce::Graphics& g)
             wg.addTransform (juce::AffineTransform::scale (k));
             wg.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
             wg.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
-            if (accentsAtRest)
+            if (keep)
                 sharedImages->store (key, windowImage);
         }
         windowImageScale = k;
-        windowImageAccents = backgroundAccents;
+        windowImageBackground = backgroundImage;
     }
 
     const juce::Graphics::ScopedSaveState saved (g);
@@ -276,7 +341,16 @@ void Content::paintBackdrop (juce::Graphics& g)
 void Content::paint (juce::Graphics& g)
 {
     if (backgroundImage.isNull() || (palette.accent != backgroundAccents && frameCount % 3 == 0))
-        renderBackground();
+    {
+        // While a mood's colours fade, a backdrop lasts three frames: it is
+        // drawn at the window's own pixels, and densely again once the
+        // colours have settled (the next render, as they stop moving).
+        const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (backgroundImage.isNull() || accentsSettled() || ! (k > 0.0f && k < renderScale))
+            renderBackground();
+        else
+            renderDraftBackground (k);
+    }
 
     paintBackdrop (g);
 

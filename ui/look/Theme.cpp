@@ -243,6 +243,13 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
 juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
                                  const juce::Image& cards)
 {
+    auto image = renderBackdropGlows (designSize, renderScale, palette);
+    layCardsOver (image, cards);
+    return image;
+}
+
+juce::Image renderBackdropGlows (juce::Rectangle<int> designSize, float renderScale, const Palette& palette)
+{
     const auto area = designSize.toFloat();
     auto image = scaledImage (juce::Image::RGB, area, renderScale);
     juce::Graphics g (image);
@@ -256,12 +263,16 @@ juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderSc
     glow (g, (area.getWidth() - 80.0f) * k, 120.0f * k, 480.0f * k, a[2], 0.12f);
     glow (g, area.getWidth() * 0.5f * k, (area.getHeight() + 80.0f) * k, 600.0f * k,
           a[1].interpolatedWith (a[0], 0.4f), 0.14f);
+    return image;
+}
 
-    if (cards.getBounds() == image.getBounds())
+void layCardsOver (juce::Image& backdrop, const juce::Image& cards)
+{
+    juce::Graphics g (backdrop);
+    if (cards.getBounds() == backdrop.getBounds())
         g.drawImageAt (cards, 0, 0);
     else
-        g.drawImage (cards, image.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    return image;
+        g.drawImage (cards, backdrop.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 TitleRender renderTitleImage (juce::Rectangle<float> titleRect, float renderScale, const juce::Font& font)

@@ -47,6 +47,11 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
 juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
                                  const juce::Image& cards);
 
+/** renderBackdropImage in its two steps: the fill and the glows (RGB),
+    then the cards layer laid over them. */
+juce::Image renderBackdropGlows (juce::Rectangle<int> designSize, float renderScale, const Palette& palette);
+void layCardsOver (juce::Image& backdrop, const juce::Image& cards);
+
 /** The title logo and where its gem sits. */
 struct TitleRender
 {
