@@ -34,6 +34,7 @@ void usage()
                "  --fade                          ms of one tick with its repaint while a mood's colours fade\n"
                "  --latency                       ms from an action to changed pixels in the window, per action\n"
                "  --open                          ms of the first opening in the process and of later ones\n"
+               "  --check-playing                 the window while and after the loop plays against a full repaint\n"
                "  --snapshots DIR                 in-process PNGs at several scales and moods (no display)\n"
                "  --compare DIR1 DIR2             pixels that differ between the PNGs of the same name");
 }
@@ -337,6 +338,66 @@ int runLatency (float scale)
     return 0;
 }
 
+/** The window while and after the loop plays, against the same window
+    repainted whole: what the partial repaints leave must be what a full
+    paint draws (no play head left behind, no glow out of date). */
+int runPlayingCheck (float scale)
+{
+    Instance inst (scale);
+    auto& ed = inst.openWindow();
+    auto* window = ed.getPeer()->getNativeHandle();
+    Capture capture;
+    int failures = 0;
+
+    const auto compareWithFullRepaint = [&] (const char* when)
+    {
+        ed.stopTimer(); // nothing moves while the two pictures are taken
+        dispatchFor (100);
+        const auto partial = capture.read (window, ed.getLocalBounds());
+        ed.repaint();
+        dispatchFor (100);
+        const auto full = capture.read (window, ed.getLocalBounds());
+        // Only the timeline's: where other parts draw a texture resampled,
+        // JUCE's spans start where the repainted area does, so their last
+        // bits depend on the area even when nothing changed.
+        const auto area = ed.getLocalArea (&ed.getContent().timeline,
+                                           ed.getContent().timeline.getLocalBounds().toFloat()).getSmallestIntegerContainer();
+        size_t differing = 0;
+        juce::Rectangle<int> where;
+        const int w = ed.getWidth();
+        for (size_t i = 0; i < partial.size() && i < full.size(); ++i)
+        {
+            const juce::Point<int> p ((int) i % w, (int) i / w);
+            if (partial[i] != full[i] && area.contains (p))
+            {
+                where = differing++ == 0 ? juce::Rectangle<int> (p.x, p.y, 1, 1) : where.getUnion ({ p.x, p.y, 1, 1 });
+            }
+        }
+        std::printf ("%s: %zu pixels of the timeline differ from a full repaint (within %s)\n", when, differing,
+                     where.toString().toRawUTF8());
+        failures += differing > 0 ? 1 : 0;
+        ed.startTimerHz (30);
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        {
+            AudioDriver audio (inst.processor);
+            dispatchFor (1500 + 370 * round);
+            audio.running = false; // the position stays where it is
+            audio.thread.join();
+            audio.thread = std::thread ([] {});
+            dispatchFor (100);
+            compareWithFullRepaint ("paused while playing");
+        }
+        inst.processor.playPositionBeats = -1.0f;
+        inst.processor.currentChordIndex = -1;
+        dispatchFor (1500);
+        compareWithFullRepaint ("stopped");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 int runOpen (float scale)
 {
     // The display is there before the clock starts: a host has it already.
@@ -502,6 +563,8 @@ int main (int argc, char** argv)
         return runLatency (scale);
     if (args.contains ("--open"))
         return runOpen (scale);
+    if (args.contains ("--check-playing"))
+        return runPlayingCheck (scale);
     if (args.contains ("--snapshots"))
         return runSnapshots (cwd.getChildFile (option ("--snapshots", "snapshots")));
 

@@ -101,6 +101,54 @@ protected:
     std::vector<juce::File> started;
 };
 
+TEST_F (About, ItsPaintNeverAsksForAnotherAndTheTickRepaintsOnlyOnAChange)
+{
+    int repaints = 0;
+    panel().setCachedComponentImage (new RepaintCounter (repaints));
+    juce::Image canvas (juce::Image::ARGB, panel().getWidth(), panel().getHeight(), true);
+
+    struct Row
+    {
+        int state;
+        const char* text;
+    };
+    const Row rows[] = {
+        { tv::UpdateState::idle, "" },
+        { tv::UpdateState::failed, "Update server not reachable. Check your internet connection." },
+        { tv::UpdateState::upToDate, "You have the latest version." },
+        { tv::UpdateState::updateAvailable, "Version 1.2.0 is available." },
+        { tv::UpdateState::installerStarted, "The installer is running." },
+    };
+    for (const auto& row : rows)
+    {
+        updater().setStatus (row.state, row.text);
+
+        repaints = 0;
+        juce::Graphics g (canvas);
+        panel().paint (g);
+        EXPECT_EQ (repaints, 0) << row.state;
+
+        // The first step after the change repaints, the next ones do not;
+        // one whose texture moved repaints the header alone.
+        panel().tick (false);
+        EXPECT_EQ (repaints, 1) << row.state;
+        panel().tick (false);
+        panel().tick (false);
+        EXPECT_EQ (repaints, 1) << row.state;
+        panel().tick (true);
+        EXPECT_EQ (repaints, 2) << row.state;
+    }
+
+    // A new progress value is a change.
+    updater().progress = 0.5f;
+    repaints = 0;
+    panel().tick (false);
+    EXPECT_EQ (repaints, 1);
+    updater().progress = 0.0f;
+
+    panel().setCachedComponentImage (nullptr);
+}
+
 TEST_F (About, VersionComesFromTheBuildsOneVersionSource)
 {
     EXPECT_EQ (AboutPanel::versionText(), "VERSION " + updater().currentVersion);
@@ -301,52 +349,5 @@ TEST_F (About, AFailedPassShowsItsTextInTheFailureColour)
     clickAt (button(), { 100.0f, 20.0f });
     waitForPass();
     EXPECT_EQ (server.requestsFor (manifestPath), 2);
-}
-TEST_F (About, ItsPaintNeverAsksForAnotherAndTheTickRepaintsOnlyOnAChange)
-{
-    int repaints = 0;
-    panel().setCachedComponentImage (new RepaintCounter (repaints));
-    juce::Image canvas (juce::Image::ARGB, panel().getWidth(), panel().getHeight(), true);
-
-    struct Row
-    {
-        int state;
-        const char* text;
-    };
-    const Row rows[] = {
-        { tv::UpdateState::idle, "" },
-        { tv::UpdateState::failed, "Update server not reachable. Check your internet connection." },
-        { tv::UpdateState::upToDate, "You have the latest version." },
-        { tv::UpdateState::updateAvailable, "Version 1.2.0 is available." },
-        { tv::UpdateState::installerStarted, "The installer is running." },
-    };
-    for (const auto& row : rows)
-    {
-        updater().setStatus (row.state, row.text);
-
-        repaints = 0;
-        juce::Graphics g (canvas);
-        panel().paint (g);
-        EXPECT_EQ (repaints, 0) << row.state;
-
-        // The first step after the change repaints, the next ones do not;
-        // one whose texture moved repaints the header alone.
-        panel().tick (false);
-        EXPECT_EQ (repaints, 1) << row.state;
-        panel().tick (false);
-        panel().tick (false);
-        EXPECT_EQ (repaints, 1) << row.state;
-        panel().tick (true);
-        EXPECT_EQ (repaints, 2) << row.state;
-    }
-
-    // A new progress value is a change.
-    updater().progress = 0.5f;
-    repaints = 0;
-    panel().tick (false);
-    EXPECT_EQ (repaints, 1);
-    updater().progress = 0.0f;
-
-    panel().setCachedComponentImage (nullptr);
 }
 } // namespace

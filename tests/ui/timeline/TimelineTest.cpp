@@ -375,6 +375,33 @@ TEST_F (TimelineTest, ANewGenerationAfterADropRepaintsInTheTickThatSeesIt)
     }
 }
 
+TEST_F (TimelineTest, TheTickAfterTheLoopStopsRepaintsTheLastPlayHeadAway)
+{
+    for (int i = 0; i < 30; ++i)
+        timeline->tick (1.0f / 30.0f);
+    processor->playPositionBeats = 2.0f;
+    timeline->tick (1.0f / 30.0f);
+    EXPECT_TRUE (timeline->needsRepaint);
+
+    processor->playPositionBeats = -1.0f;
+    timeline->tick (1.0f / 30.0f);
+    EXPECT_TRUE (timeline->needsRepaint);
+    timeline->tick (1.0f / 30.0f);
+    EXPECT_FALSE (timeline->needsRepaint);
+
+    // A fading glow ends exactly on nothing, and then asks for no repaint:
+    // what shows is what a full paint would draw.
+    processor->currentChordIndex = 1;
+    timeline->tick (1.0f / 30.0f);
+    processor->currentChordIndex = -1;
+    int ticks = 0;
+    do
+        timeline->tick (1.0f / 30.0f);
+    while (timeline->needsRepaint && ++ticks < 300);
+    EXPECT_LT (ticks, 300);
+    EXPECT_EQ (timeline->glow[1], 0.0f);
+}
+
 TEST_F (TimelineTest, GlowRisesInOneTickAndFallsByAFifth)
 {
     processor->currentChordIndex = 2;
