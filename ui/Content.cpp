@@ -9,6 +9,8 @@
 #include "processor/TalverenProcessor.h"
 #include "ui/ParamValue.h"
 
+#include <cstring>
+
 namespace tvui
 {
 namespace
@@ -61,9 +63,7 @@ Content::Content (TalverenProcessor* processorToUse)
     setLookAndFeel (&lnf);
 
     // The first frame already shows the mood: no fade in from black.
-    const auto& mood = tv::moodTable()[(size_t) currentMood()];
-    palette.accent = { juce::Colour (mood.accentColour), juce::Colour (mood.darkColour),
-                       juce::Colour (mood.lightColour) };
+    palette.accent = moodAccents (currentMood());
     palette.accentTexture = juce::Image (juce::Image::RGB, Palette::textureWidth, Palette::textureHeight, true);
 
     // Children 1-16, back to front.
@@ -98,6 +98,7 @@ Content::Content (TalverenProcessor* processorToUse)
     installAboutHandler();
 
     runDailyUpdateCheck();
+    watchStates();
 
     setSize (designWidth, designHeight);
     rebuildTheme();
@@ -107,11 +108,54 @@ Content::~Content()
 {
     // No child may reach lnf while the members are destroyed.
     setLookAndFeel (nullptr);
+    // A window opened again soon finds the images.
+    SharedImages::keepAfterClose();
 }
 
 int Content::currentMood() const
 {
     return moodIndex (*processor);
+}
+
+std::array<juce::Colour, 3> Content::moodAccents (int mood)
+{
+    const auto& m = tv::moodTable()[(size_t) mood];
+    return { juce::Colour (m.accentColour), juce::Colour (m.darkColour), juce::Colour (m.lightColour) };
+}
+
+void Content::watchStates()
+{
+    // A parameter's exact value, automation and restores included.
+    const auto param = [this] (const char* id)
+    {
+        return [this, id]
+        {
+            const float v = paramValue (*processor, id);
+            juce::uint32 bits = 0;
+            std::memcpy (&bits, &v, sizeof (bits));
+            return juce::String::toHexString ((int) bits);
+        };
+    };
+    const auto locks = [this]
+    {
+        juce::String text;
+        for (const bool locked : processor->locks)
+            text << (locked ? '1' : '0');
+        return text;
+    };
+
+    watchedStates = {
+        { &moodBand, param (tv::ParamIds::mood), {} },
+        { &keyDrop, param (tv::ParamIds::key), {} },
+        { &lengthSeg, param (tv::ParamIds::bars), {} },
+        { &flowSeg, param (tv::ParamIds::flow), {} },
+        { &styleDrop, param (tv::ParamIds::rhythm), {} },
+        { &spice, param (tv::ParamIds::spice), {} },
+        { &presetBrowser, param (tv::ParamIds::preset), {} },
+        { &timeline, locks, {} },
+    };
+    for (auto& watched : watchedStates)
+        watched.shown = watched.read();
 }
 
 void Content::resized()
@@ -124,6 +168,7 @@ void Content::resized()
     backgroundImage = {};
     titleImage = {};
     cardsImage = {};
+    windowImage = {};
 
     scaleBtn.setBounds (934, 16, 86, 30);
     aboutBtn.setBounds (894, 16, 30, 30);
@@ -190,5 +235,6 @@ void Content::setRenderScale (float newRenderScale)
     backgroundImage = {};
     titleImage = {};
     cardsImage = {};
+    windowImage = {};
 }
 } // namespace tvui

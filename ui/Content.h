@@ -8,6 +8,7 @@
 #include "ui/controls/Spice.h"
 #include "ui/look/LnF.h"
 #include "ui/look/Palette.h"
+#include "ui/look/SharedImages.h"
 #include "ui/look/Theme.h"
 #include "ui/panels/AboutPanel.h"
 #include "ui/panels/InsertLab.h"
@@ -52,11 +53,13 @@ public:
 
     /** Rebuilds the colour ramp and repaints the accent texture. */
     void rebuildTheme();
-    /** Renders backgroundImage (and the cards and title when they are null). */
+    /** Renders backgroundImage (and the cards and title when they are null),
+        or takes it from the images every editor shares when they hold it. */
     void renderBackground();
-    /** Renders cardsImage. */
+    /** Renders cardsImage, or takes it from the shared images. */
     void renderCards();
-    /** Renders titleImage and places the title gem. */
+    /** Renders titleImage and places the title gem, or takes both from the
+        shared images. */
     void renderTitle();
 
     /** Sets the cached images' density (pixels per design pixel); a change
@@ -69,6 +72,18 @@ public:
 
     /** The current mood index (0..7) for the accent colours. */
     int currentMood() const;
+
+    /** Mood i's accent, dark and light colours: where the accents go. */
+    static std::array<juce::Colour, 3> moodAccents (int mood);
+    /** accents one step of dt seconds further toward targets. */
+    static std::array<juce::Colour, 3> easedAccents (const std::array<juce::Colour, 3>& accents,
+                                                     const std::array<juce::Colour, 3>& targets, float dt);
+    /** True when the next tick leaves the accents where they are. */
+    bool accentsSettled() const;
+    /** Renders backgroundImage for accents that are still moving, at
+        pixelScale pixels per design pixel (the window's) from the cards
+        brought down to it: a picture that lasts three frames of a fade. */
+    void renderDraftBackground (float pixelScale);
 
     //==============================================================================
     /** Set by the editor: applies a new UI scale to the window. */
@@ -95,12 +110,38 @@ public:
     std::vector<std::unique_ptr<Knob>> knobs;
     AboutPanel aboutPanel;
     InsertLab insertLab;
+    /** The images and tables every open editor shares; released with the
+        last content. */
+    juce::SharedResourcePointer<SharedImages> sharedImages;
     /** Cached renderings at renderScale; null until first painted. */
     juce::Image backgroundImage, titleImage, cardsImage;
     /** The accents backgroundImage was rendered with. */
     std::array<juce::Colour, 3> backgroundAccents {};
-    /** Dither table of the accent texture, made by the first rebuildTheme. */
-    std::vector<int8_t> dither;
+    /** backgroundImage and titleImage as they land in the window, at its
+        pixels (windowImageScale per design pixel); null until painted. */
+    juce::Image windowImage;
+    float windowImageScale = 0.0f;
+    /** The backgroundImage windowImage was drawn from. */
+    juce::Image windowImageBackground;
+    /** Pixels per design pixel of backgroundImage: renderScale, or the
+        window's own while a fade draws it (renderDraftBackground). */
+    float backgroundDensity = 0.0f;
+
+    /** A child that shows processor state nothing announces, and that
+        state as the tick last saw it: the tick repaints the child when it
+        changes. */
+    struct WatchedState
+    {
+        juce::Component* component;
+        std::function<juce::String()> read;
+        juce::String shown;
+    };
+    std::vector<WatchedState> watchedStates;
+    /** The key line and the bars-and-tempo line over the timeline. */
+    juce::StringArray headerLines() const;
+    juce::Rectangle<int> headerLinesArea() const;
+    /** What the tick last saw of headerLines. */
+    juce::StringArray shownHeaderLines;
     /** Centre of the title's second glyph, content coordinates. */
     juce::Point<float> titleGlyphCentre;
     /** Half that glyph's width; 8 until the title is first rendered. */
@@ -131,6 +172,8 @@ public:
 private:
     /** The button handlers, installed once by the constructor. */
     void installButtonHandlers();
+    /** Fills watchedStates. */
+    void watchStates();
     /** The About button's handler, installed once the button is added. */
     void installAboutHandler();
     /** Starts the updater's check when the build has an update channel and
@@ -138,6 +181,9 @@ private:
     void runDailyUpdateCheck();
     void pianoRollClicked();
     void midiDragged();
+    /** Draws the backdrop and the title from windowImage, made first when
+        it is not there for these layers and the window's pixel scale. */
+    void paintBackdrop (juce::Graphics& g);
     void paintScaleToast (juce::Graphics& g);
     void paintPianoRollCallout (juce::Graphics& g);
 

@@ -9,6 +9,7 @@
 #include "ui/look/PaintHelpers.h"
 
 #include <cmath>
+#include <thread>
 
 namespace tvui
 {
@@ -38,22 +39,32 @@ void showButtonState (Btn& b, const juce::String& label, int icon, bool active, 
 }
 } // namespace
 
+std::array<juce::Colour, 3> Content::easedAccents (const std::array<juce::Colour, 3>& accents,
+                                                   const std::array<juce::Colour, 3>& targets, float dt)
+{
+    // The accents ease toward the mood's colours and snap once close.
+    std::array<juce::Colour, 3> result;
+    const float approach = juce::jmin (2.2f * dt, 1.0f);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto c = accents[i].interpolatedWith (targets[i], approach);
+        result[i] = channelDistance (c, targets[i]) <= 6 ? targets[i] : c;
+    }
+    return result;
+}
+
+bool Content::accentsSettled() const
+{
+    return easedAccents (palette.accent, moodAccents (currentMood()), 1.0f / 30.0f) == palette.accent;
+}
+
 void Content::tick (float dt)
 {
     palette.time += (double) dt;
     ++frameCount;
     const bool evenFrame = (frameCount % 2) == 0;
 
-    // The accents ease toward the mood's colours and snap once close.
-    const auto& mood = tv::moodTable()[(size_t) currentMood()];
-    const std::array<juce::Colour, 3> targets { juce::Colour (mood.accentColour), juce::Colour (mood.darkColour),
-                                                juce::Colour (mood.lightColour) };
-    const float approach = juce::jmin (2.2f * dt, 1.0f);
-    for (size_t i = 0; i < 3; ++i)
-    {
-        const auto c = palette.accent[i].interpolatedWith (targets[i], approach);
-        palette.accent[i] = channelDistance (c, targets[i]) <= 6 ? targets[i] : c;
-    }
+    palette.accent = easedAccents (palette.accent, moodAccents (currentMood()), dt);
 
     if (evenFrame)
         rebuildTheme();
@@ -66,28 +77,52 @@ void Content::tick (float dt)
     moodBand.tick (dt);
     timeline.tick (dt);
 
+    // What shows a parameter or the progression repaints in the tick that
+    // sees it change.
+    for (auto& watched : watchedStates)
+    {
+        const auto now = watched.read();
+        if (now != watched.shown)
+        {
+            watched.shown = now;
+            watched.component->repaint();
+        }
+    }
+
     if (evenFrame)
     {
+        // The accent texture moved: the parts that show it.
         moodBand.repaint();
         newChordsBtn.repaint();
         for (auto& knob : knobs)
-            knob->repaint();
-        lengthSeg.repaint();
-        flowSeg.repaint();
+            if (const auto area = knob->textureArea(); ! area.isEmpty())
+                knob->repaint (area);
+        for (auto* seg : { &lengthSeg, &flowSeg })
+            seg->repaint (seg->selectedPillArea());
         if (melodyBtn.active)
             melodyBtn.repaint();
         if (playBtn.active)
             playBtn.repaint();
     }
 
-    if (timeline.needsRepaint || timeline.dragging || frameCount % 15 == 0)
+    if (timeline.needsRepaint || timeline.dragging)
         timeline.repaint();
 
-    repaint (titleRect.expanded (12.0f).getSmallestIntegerContainer());
+    // Of the title only the gem's star twinkles.
+    if (titleHasGem)
+        repaint (titleGemTwinkleArea (titleGlyphCentre, titleGlyphHalfWidth).getSmallestIntegerContainer().expanded (1));
+
+    if (aboutPanel.isVisible())
+        aboutPanel.tick (evenFrame);
 
     showButtonState (aboutBtn, aboutBtn.label, aboutBtn.icon, processor->updater.state.load() == 3, aboutBtn.enabled);
 
-    repaint (600, (int) timelineCard.getY() + 12, 400, 50);
+    auto lines = headerLines();
+    if (lines != shownHeaderLines)
+    {
+        shownHeaderLines = std::move (lines);
+        repaint (headerLinesArea());
+    }
 
     if (pianoRollCallout > 0.0f)
     {
@@ -104,14 +139,30 @@ void Content::tick (float dt)
     const bool melodyOn = (int) paramValue (*processor, tv::ParamIds::melody) != 0;
     showButtonState (melodyBtn, melodyBtn.label, melodyBtn.icon, melodyOn, melodyBtn.enabled);
 
+    // While the accents move every colour may change: the whole window
+    // with each new backdrop, the children in between.
     const bool accentsMoving = palette.accent != backgroundAccents;
     if (accentsMoving && frameCount % 3 == 0)
         repaint();
-
-    if (accentsMoving || frameCount % 15 == 0)
+    else if (accentsMoving)
         for (auto* child : getChildren())
             if (child != &moodBand && child != &timeline)
                 child->repaint();
+
+    // The lab shows what its own clicks did; it is refreshed now and then.
+    if (frameCount % 15 == 0 && insertLab.isVisible())
+        insertLab.repaint();
+}
+
+juce::StringArray Content::headerLines() const
+{
+    return { keyLine (processor->progression.keyName),
+             barsTempoLine (processor->progression.totalBeats, processor->hostBpm.load()) };
+}
+
+juce::Rectangle<int> Content::headerLinesArea() const
+{
+    return { 600, (int) timelineCard.getY() + 12, 400, 50 };
 }
 
 void Content::rebuildTheme()
@@ -122,47 +173,186 @@ void Content::rebuildTheme()
     if (texture.isNull())
         return;
 
-    const auto cells = (size_t) texture.getWidth() * (size_t) texture.getHeight();
-    if (dither.size() != cells)
-        dither = makeDitherTable (texture.getWidth(), texture.getHeight());
-
-    paintAccentTexture (texture, colourLut, dither, palette.seconds());
+    paintAccentTexture (texture, colourLut, sharedImages->dither (texture.getWidth(), texture.getHeight()),
+                        palette.seconds());
 }
+
+namespace
+{
+SharedImages::Key imageKey (SharedImages::Key::Kind kind, float scale, float density,
+                            const std::array<juce::Colour, 3>& accents)
+{
+    SharedImages::Key key;
+    key.kind = kind;
+    key.scale = scale;
+    key.density = density;
+    for (size_t i = 0; i < 3; ++i)
+        key.accents[i] = accents[i].getARGB();
+    return key;
+}
+} // namespace
 
 void Content::renderBackground()
 {
     backgroundAccents = palette.accent;
 
+    // Only settled accents are worth keeping: a fade passes through colours
+    // no later frame shows again.
+    const auto key = imageKey (SharedImages::Key::backdrop, renderScale, 0.0f, palette.accent);
+    backgroundImage = sharedImages->find (key);
+    if (backgroundImage.isNull())
+    {
+        const auto cardsKey = imageKey (SharedImages::Key::cards, renderScale, 0.0f, {});
+        if (cardsImage.isNull())
+            cardsImage = sharedImages->find (cardsKey);
+
+        if (cardsImage.isNull())
+        {
+            // The first opening renders both layers: the cards on a helper
+            // thread while the glows are drawn here (separate images, and
+            // nothing else of the editor's runs meanwhile).
+            const auto& grain = sharedImages->grainTile();
+            juce::Image cards;
+            std::thread helper ([&] { cards = renderCardsImage (getLocalBounds(), renderScale, palette, timelineCard,
+                                                                 soundCard, moodRect, grain); });
+            backgroundImage = renderBackdropGlows (getLocalBounds(), renderScale, palette);
+            helper.join();
+            cardsImage = cards;
+            sharedImages->store (cardsKey, cardsImage);
+        }
+        else
+        {
+            backgroundImage = renderBackdropGlows (getLocalBounds(), renderScale, palette);
+        }
+        layCardsOver (backgroundImage, cardsImage);
+
+        if (accentsSettled())
+            sharedImages->store (key, backgroundImage);
+    }
+    backgroundDensity = renderScale;
+
     if (cardsImage.isNull())
         renderCards();
-
-    backgroundImage = renderBackdropImage (getLocalBounds(), renderScale, palette, cardsImage);
 
     if (titleImage.isNull())
         renderTitle();
 }
 
+void Content::renderDraftBackground (float pixelScale)
+{
+    backgroundAccents = palette.accent;
+
+    if (cardsImage.isNull())
+        renderCards();
+    if (titleImage.isNull())
+        renderTitle();
+
+    // The dense cards brought down to the window's pixels once per scale;
+    // the glows are drawn at those pixels.
+    const auto key = imageKey (SharedImages::Key::cards, pixelScale, renderScale, {});
+    auto cards = sharedImages->find (key);
+    if (cards.isNull())
+    {
+        cards = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) ((float) getWidth() * pixelScale)),
+                             juce::jmax (1, (int) ((float) getHeight() * pixelScale)), true);
+        juce::Graphics g (cards);
+        g.addTransform (juce::AffineTransform::scale (pixelScale));
+        g.drawImage (cardsImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        sharedImages->store (key, cards);
+    }
+
+    backgroundImage = renderBackdropImage (getLocalBounds(), pixelScale, palette, cards);
+    backgroundDensity = pixelScale;
+}
+
 void Content::renderCards()
 {
-    cardsImage = renderCardsImage (getLocalBounds(), renderScale, palette, timelineCard, soundCard, moodRect);
+    const auto key = imageKey (SharedImages::Key::cards, renderScale, 0.0f, {});
+    cardsImage = sharedImages->find (key);
+    if (cardsImage.isNull())
+    {
+        cardsImage = renderCardsImage (getLocalBounds(), renderScale, palette, timelineCard, soundCard, moodRect,
+                                       sharedImages->grainTile());
+        sharedImages->store (key, cardsImage);
+    }
 }
 
 void Content::renderTitle()
 {
-    auto title = renderTitleImage (titleRect, renderScale, titleFont (100.0f));
+    TitleRender title;
+    if (const auto* shared = sharedImages->findTitle (renderScale))
+    {
+        title = *shared;
+    }
+    else
+    {
+        title = renderTitleImage (titleRect, renderScale, titleFont (100.0f));
+        sharedImages->storeTitle (renderScale, title);
+    }
     titleImage = title.image;
     titleGlyphCentre = title.glyphCentre;
     titleGlyphHalfWidth = title.glyphHalfWidth;
     titleHasGem = title.hasGem;
 }
 
+void Content::paintBackdrop (juce::Graphics& g)
+{
+    // Drawing the dense layers resampled is most of what a repaint costs, so
+    // they are drawn once into an image at the window's pixels, over the
+    // whole window, and copied from there: the pixels a direct draw over the
+    // whole window gives.
+    // A fade's backdrop is at the window's pixels already and lasts three
+    // frames: drawn as it is, without an image of its own.
+    const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (k > 0.0f && k <= 8.0f) || backgroundDensity != renderScale)
+    {
+        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    if (windowImage.isNull() || windowImageScale != k || ! (windowImageBackground == backgroundImage))
+    {
+        const bool keep = backgroundDensity == renderScale && accentsSettled();
+        const auto key = imageKey (SharedImages::Key::window, k, backgroundDensity, backgroundAccents);
+        windowImage = keep ? sharedImages->find (key) : juce::Image();
+        if (windowImage.isNull())
+        {
+            // ARGB and clear: the backdrop covers the window's edge pixels
+            // only in part, as it does when drawn directly.
+            windowImage = juce::Image (juce::Image::ARGB, (int) std::ceil ((float) getWidth() * k),
+                                       (int) std::ceil ((float) getHeight() * k), true);
+            juce::Graphics wg (windowImage);
+            wg.addTransform (juce::AffineTransform::scale (k));
+            wg.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+            wg.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
+            if (keep)
+                sharedImages->store (key, windowImage);
+        }
+        windowImageScale = k;
+        windowImageBackground = backgroundImage;
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a plain copy
+    g.drawImageTransformed (windowImage, juce::AffineTransform::scale (1.0f / k));
+}
+
 void Content::paint (juce::Graphics& g)
 {
     if (backgroundImage.isNull() || (palette.accent != backgroundAccents && frameCount % 3 == 0))
-        renderBackground();
+    {
+        // While a mood's colours fade, a backdrop lasts three frames: it is
+        // drawn at the window's own pixels, and densely again once the
+        // colours have settled (the next render, as they stop moving).
+        const float k = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (backgroundImage.isNull() || accentsSettled() || ! (k > 0.0f && k < renderScale))
+            renderBackground();
+        else
+            renderDraftBackground (k);
+    }
 
-    g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    g.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
+    paintBackdrop (g);
 
     if (titleHasGem)
         paintTitleGem (g, titleGlyphCentre, titleGlyphHalfWidth, palette);
@@ -174,14 +364,15 @@ void Content::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 
     const float cardY = timelineCard.getY();
+    const auto lines = headerLines();
     g.setColour (palette.text);
     g.setFont (uiFont (17.0f, true));
-    g.drawText (keyLine (processor->progression.keyName), juce::Rectangle<float> (604.0f, cardY + 16.0f, 150.0f, 24.0f),
+    g.drawText (lines[0], juce::Rectangle<float> (604.0f, cardY + 16.0f, 150.0f, 24.0f),
                 juce::Justification::centredLeft, true);
 
     g.setColour (palette.muted);
     g.setFont (uiFont (10.0f, true));
-    g.drawText (barsTempoLine (processor->progression.totalBeats, processor->hostBpm.load()),
-                juce::Rectangle<float> (604.0f, cardY + 40.0f, 150.0f, 18.0f), juce::Justification::centredLeft, true);
+    g.drawText (lines[1], juce::Rectangle<float> (604.0f, cardY + 40.0f, 150.0f, 18.0f),
+                juce::Justification::centredLeft, true);
 }
 } // namespace tvui

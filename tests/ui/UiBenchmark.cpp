@@ -1,16 +1,32 @@
 // Speed of the editor at scale 1.0: opening it (construction and the first
-// paint with cold image caches), one animation tick with the repaint it asks
-// for, and the accent texture rebuild. Run with
+// paint, with the shared images cold and warm), one animation tick with the
+// repaint it asks for (at rest and while a mood's colours fade), and the
+// renders behind the first paint. Run with
 // --benchmark_repetitions=N --benchmark_report_aggregates_only=true for medians.
+// The same figures in a real window: tools/editorcost.
 
 #include "EditorHost.h"
 #include "processor/Settings.h"
+#include "ui/look/PaintHelpers.h"
 
 #include <benchmark/benchmark.h>
 
 
 namespace
 {
+/** Collects the areas the editor and its children ask to repaint: JUCE hands
+    each repaint of a component without a window up to the top component's
+    cached image (the editor's own paint does not go through it). */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::RectangleList<int>& areasToUse) : areas (areasToUse) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.add ({ 0, 0, 1 << 16, 1 << 16 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+    juce::RectangleList<int>& areas;
+};
+
 struct Session : uitest::EditorHost
 {
     Session()
@@ -19,41 +35,80 @@ struct Session : uitest::EditorHost
         tv::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis())); // no update check
     }
 
-    TalverenEditor& open() { return openEditor(); }
+    // The recorder writes into asked until the editor has gone.
+    ~Session() { closeEditor(); }
+
+    TalverenEditor& open()
+    {
+        auto& ed = openEditor();
+        ed.setVisible (true); // as a host shows it: an invisible one asks for nothing
+        ed.setCachedComponentImage (new RepaintRecorder (asked));
+        asked.clear();
+        return ed;
+    }
 
     /** Paints the editor into canvas, limited to region (window pixels). */
-    void paint (juce::Rectangle<int> region)
+    void paint (const juce::RectangleList<int>& region)
     {
         juce::Graphics g (canvas);
         g.reduceClipRegion (region);
         editor->paintEntireComponent (g, true);
     }
 
-    juce::Image canvas { juce::Image::RGB, 1040, 720, true };
+    void paintAll() { paint (juce::RectangleList<int> (editor->getLocalBounds())); }
+
+    /** Paints what was asked for since the last call, as the window would. */
+    void paintAsked()
+    {
+        asked.clipTo (editor->getLocalBounds());
+        if (! asked.isEmpty())
+            paint (asked);
+        asked.clear();
+    }
+
+    juce::RectangleList<int> asked;
+    juce::Image canvas { juce::Image::ARGB, 1040, 720, true };
 };
 
-/** The areas a tick repaints when the accents rest, on an even frame: the
-    animated controls, the title and the card's header texts. */
-juce::RectangleList<int> restingEvenFrameRegions (tvui::Content& c)
+/** Opening with the shared images released: the first opening in a process
+    but for the font lookup, which happens once. */
+void editorOpenCold (benchmark::State& state)
 {
-    juce::RectangleList<int> regions;
-    for (juce::Component* child : std::initializer_list<juce::Component*> {
-             &c.moodBand, &c.newChordsBtn, &c.lengthSeg, &c.flowSeg })
-        regions.add (child->getBounds());
-    for (auto& knob : c.knobs)
-        regions.add (knob->getBounds());
-    regions.add (c.titleRect.expanded (12.0f).getSmallestIntegerContainer());
-    regions.add ({ 600, (int) c.timelineCard.getY() + 12, 400, 50 });
-    return regions;
+    Session s;
+    for (auto _ : state)
+    {
+        s.closeEditor();
+        tvui::SharedImages::releaseKept();
+        s.open();
+        s.paintAll();
+    }
 }
 
+/** Every later opening: the same instance reopened, the images shared. */
 void editorOpen (benchmark::State& state)
 {
     Session s;
     for (auto _ : state)
     {
-        auto& ed = s.open();
-        s.paint (ed.getLocalBounds());
+        s.open();
+        s.paintAll();
+    }
+}
+
+/** Another instance's editor opening while one is open. */
+void editorOpenAnotherInstance (benchmark::State& state)
+{
+    Session first;
+    first.open();
+    first.paintAll();
+    for (auto _ : state)
+    {
+        Session other;
+        other.open();
+        other.paintAll();
+        state.PauseTiming();
+        other.closeEditor();
+        state.ResumeTiming();
     }
 }
 
@@ -67,66 +122,67 @@ void editorConstructOnly (benchmark::State& state)
 void editorSecondPaint (benchmark::State& state)
 {
     Session s;
-    auto& ed = s.open();
-    s.paint (ed.getLocalBounds());
+    s.open();
+    s.paintAll();
     for (auto _ : state)
-        s.paint (ed.getLocalBounds());
+        s.paintAll();
 }
 
 void tickWithRestingAccents (benchmark::State& state)
 {
     Session s;
     auto& ed = s.open();
-    s.paint (ed.getLocalBounds());
+    s.paintAll();
     for (int i = 0; i < 200; ++i)
         ed.timerCallback(); // let the accents settle
+    s.asked.clear();
 
     for (auto _ : state)
     {
         ed.timerCallback();
-        auto& c = ed.getContent();
-        if (c.frameCount % 2 == 0)
-            for (const auto& r : restingEvenFrameRegions (c))
-                s.paint (r);
-        else
-            s.paint (c.titleRect.expanded (12.0f).getSmallestIntegerContainer());
+        s.paintAsked();
     }
 }
 
-void tickWhileAccentsMove (benchmark::State& state)
+/** Ticks of the two seconds after a mood click, a new mood every 60. */
+void tickDuringMoodFade (benchmark::State& state)
 {
     Session s;
     auto& ed = s.open();
-    s.paint (ed.getLocalBounds());
-    int mood = 0;
+    s.paintAll();
+    int mood = 0, frame = 0;
 
     for (auto _ : state)
     {
-        // Keep the accents moving: every frame repaints the whole window.
-        state.PauseTiming();
-        s.processor->selectMood (mood = (mood + 3) % 8);
-        s.processor->handleUpdateNowIfNeeded();
-        state.ResumeTiming();
-
+        if (frame++ % 60 == 0)
+        {
+            state.PauseTiming();
+            s.processor->selectMood (mood = (mood + 3) % 8);
+            s.processor->handleUpdateNowIfNeeded();
+            state.ResumeTiming();
+        }
         ed.timerCallback();
-        s.paint (ed.getLocalBounds());
+        s.paintAsked();
     }
 }
 
-/** The parts of a cold first paint: the three cached images at scale 1.0. */
+/** The renders behind a cold first paint at scale 1.0: cards, backdrop, title. */
 void backdropImages (benchmark::State& state)
 {
     Session s;
     auto& c = s.open().getContent();
+    s.paintAll();
     const auto part = state.range (0);
+    const auto grain = tvui::makeGrainTile();
     for (auto _ : state)
     {
         if (part == 0)
-            c.renderCards();
+            benchmark::DoNotOptimize (tvui::renderCardsImage (c.getLocalBounds(), c.renderScale, c.palette, c.timelineCard,
+                                                              c.soundCard, c.moodRect, grain));
         else if (part == 1)
-            c.renderBackground();
+            benchmark::DoNotOptimize (tvui::renderBackdropImage (c.getLocalBounds(), c.renderScale, c.palette, c.cardsImage));
         else
-            c.renderTitle();
+            benchmark::DoNotOptimize (tvui::renderTitleImage (c.titleRect, c.renderScale, tvui::titleFont (100.0f)));
     }
 }
 
@@ -142,10 +198,12 @@ void accentTextureRebuild (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (editorOpenCold)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorOpenAnotherInstance)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorConstructOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorSecondPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWithRestingAccents)->Unit (benchmark::kMillisecond);
-BENCHMARK (tickWhileAccentsMove)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickDuringMoodFade)->Unit (benchmark::kMillisecond);
 BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (accentTextureRebuild)->Unit (benchmark::kMillisecond);

@@ -107,6 +107,21 @@ Knob::CaptionText Knob::captionText (const Palette& palette, const juce::String&
     return { caption, palette.muted };
 }
 
+juce::Rectangle<int> Knob::textureArea()
+{
+    const auto span = valueArc (proportion(), getMinimum() < 0.0);
+    if (! (span.getLength() > 0.003f))
+        return {};
+
+    const auto geo = geometry (getLocalBounds().toFloat());
+    const auto start = getRotaryParameters().startAngleRadians;
+    const auto end = getRotaryParameters().endAngleRadians;
+    const auto path = arc (geo.centre, geo.radius, start + span.getStart() * (end - start),
+                           start + span.getEnd() * (end - start));
+    // Half the textured stroke's 6.5 pixels, and antialiasing.
+    return path.getBounds().expanded (3.25f + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
 void Knob::paint (juce::Graphics& g)
 {
     const auto geo = geometry (getLocalBounds().toFloat());

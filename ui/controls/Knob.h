@@ -27,6 +27,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** The part of the knob the drifting accent texture shows in (local
+        pixels): around the value arc, empty while there is no arc. */
+    juce::Rectangle<int> textureArea();
+
     /** Keeps the knob's value finite: a host can push NaN into the
         parameter (JUCE 7's VST3 wrapper lets it through), and the knob
         then shows and drags from the parameter's default instead. */

@@ -60,6 +60,14 @@ void Seg::mouseUp (const juce::MouseEvent& e)
         processor->setParam (paramId, (float) index);
 }
 
+juce::Rectangle<int> Seg::selectedPillArea() const
+{
+    const auto selected = (int) paramValue (*processor, paramId);
+    if (selected < 0 || selected >= options.size())
+        return {};
+    return pillBounds (selected).expanded (2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
 void Seg::paint (juce::Graphics& g)
 {
     paintField (g, false);

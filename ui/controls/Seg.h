@@ -34,6 +34,10 @@ public:
     /** The drawn pill of segment index, in local coordinates. */
     juce::Rectangle<float> pillBounds (int index) const;
 
+    /** The selected segment's pill, which shows the drifting accent texture,
+        in whole local pixels; empty when no option is selected. */
+    juce::Rectangle<int> selectedPillArea() const;
+
     TalverenProcessor* processor;
     const char* paramId;
     juce::StringArray options;

@@ -200,7 +200,7 @@ juce::Image makeGrainTile()
 
 juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
                               juce::Rectangle<float> timelineCard, juce::Rectangle<float> soundCard,
-                              juce::Rectangle<float> moodRect)
+                              juce::Rectangle<float> moodRect, const juce::Image& grainTile)
 {
     auto image = scaledImage (juce::Image::ARGB, designSize.toFloat(), renderScale);
     juce::Graphics g (image);
@@ -229,7 +229,7 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
     // then blended untransformed: the picture a tiled fill through the
     // scaled context gives (but for the resampling along the tile seams),
     // at a fraction of the cost.
-    const auto tile = makeGrainTile();
+    const auto& tile = grainTile;
     const int tileSize = juce::jmax (1, (int) std::lround (256.0 * (double) renderScale));
     juce::Image scaledTile (juce::Image::ARGB, tileSize, tileSize, true);
     {
@@ -242,6 +242,13 @@ juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale
 
 juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
                                  const juce::Image& cards)
+{
+    auto image = renderBackdropGlows (designSize, renderScale, palette);
+    layCardsOver (image, cards);
+    return image;
+}
+
+juce::Image renderBackdropGlows (juce::Rectangle<int> designSize, float renderScale, const Palette& palette)
 {
     const auto area = designSize.toFloat();
     auto image = scaledImage (juce::Image::RGB, area, renderScale);
@@ -256,12 +263,16 @@ juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderSc
     glow (g, (area.getWidth() - 80.0f) * k, 120.0f * k, 480.0f * k, a[2], 0.12f);
     glow (g, area.getWidth() * 0.5f * k, (area.getHeight() + 80.0f) * k, 600.0f * k,
           a[1].interpolatedWith (a[0], 0.4f), 0.14f);
+    return image;
+}
 
-    if (cards.getBounds() == image.getBounds())
+void layCardsOver (juce::Image& backdrop, const juce::Image& cards)
+{
+    juce::Graphics g (backdrop);
+    if (cards.getBounds() == backdrop.getBounds())
         g.drawImageAt (cards, 0, 0);
     else
-        g.drawImage (cards, image.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    return image;
+        g.drawImage (cards, backdrop.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 TitleRender renderTitleImage (juce::Rectangle<float> titleRect, float renderScale, const juce::Font& font)
@@ -315,6 +326,16 @@ TitleRender renderTitleImage (juce::Rectangle<float> titleRect, float renderScal
     return result;
 }
 
+namespace
+{
+/** The centre of the gem's star for a glyph centre and half width. */
+juce::Point<float> gemStarCentre (juce::Point<float> glyphCentre, float glyphHalfWidth)
+{
+    const float a = glyphHalfWidth * 0.5f;
+    return { glyphCentre.x - a + 2.2f * a, glyphCentre.y - 1.15f * a + 0.1f * a };
+}
+} // namespace
+
 void paintTitleGem (juce::Graphics& g, juce::Point<float> glyphCentre, float glyphHalfWidth, const Palette& palette)
 {
     const float a = glyphHalfWidth * 0.5f;
@@ -328,7 +349,14 @@ void paintTitleGem (juce::Graphics& g, juce::Point<float> glyphCentre, float gly
     g.setColour (juce::Colours::white.withAlpha (0.85f));
     g.fillEllipse (ex + 0.45f * a, ey + 0.35f * a, 0.5f * a, 0.35f * a);
     const float twinkle = 0.45f + 0.2f * std::sin (2.0f * palette.seconds());
-    g.fillPath (starPath ({ ex + 2.2f * a, ey + 0.1f * a }, twinkle * a, 0.18f));
+    g.fillPath (starPath (gemStarCentre (glyphCentre, glyphHalfWidth), twinkle * a, 0.18f));
+}
+
+juce::Rectangle<float> titleGemTwinkleArea (juce::Point<float> glyphCentre, float glyphHalfWidth)
+{
+    // The star's radius is at most 0.65 a; a pixel more for antialiasing.
+    const float reach = 0.65f * glyphHalfWidth * 0.5f + 1.0f;
+    return juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (gemStarCentre (glyphCentre, glyphHalfWidth));
 }
 
 juce::String keyLine (const juce::String& keyName)

@@ -35,16 +35,22 @@ juce::Image makeGrainTile();
 void blendTiled (juce::Image& image, const juce::Image& tile);
 
 /** The cards layer: drop shadows, card fills, outlines and sheens of the two
-    cards, the mood band's shadow and the grain, at renderScale pixels per
-    design pixel over a design area of designSize. */
+    cards, the mood band's shadow and the grain (grainTile: makeGrainTile's
+    tile), at renderScale pixels per design pixel over a design area of
+    designSize. */
 juce::Image renderCardsImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
                               juce::Rectangle<float> timelineCard, juce::Rectangle<float> soundCard,
-                              juce::Rectangle<float> moodRect);
+                              juce::Rectangle<float> moodRect, const juce::Image& grainTile);
 
 /** The backdrop: background fill, the three accent glows and the cards
     layer stretched over it, at renderScale pixels per design pixel. */
 juce::Image renderBackdropImage (juce::Rectangle<int> designSize, float renderScale, const Palette& palette,
                                  const juce::Image& cards);
+
+/** renderBackdropImage in its two steps: the fill and the glows (RGB),
+    then the cards layer laid over them. */
+juce::Image renderBackdropGlows (juce::Rectangle<int> designSize, float renderScale, const Palette& palette);
+void layCardsOver (juce::Image& backdrop, const juce::Image& cards);
 
 /** The title logo and where its gem sits. */
 struct TitleRender
@@ -64,6 +70,10 @@ TitleRender renderTitleImage (juce::Rectangle<float> titleRect, float renderScal
 /** Paints the title gem over the second glyph: a jewel, its highlight and a
     star that twinkles with a period of π seconds. */
 void paintTitleGem (juce::Graphics& g, juce::Point<float> glyphCentre, float glyphHalfWidth, const Palette& palette);
+
+/** Where the gem's twinkling star can reach (content coordinates): the only
+    part of the title that changes while the accents rest. */
+juce::Rectangle<float> titleGemTwinkleArea (juce::Point<float> glyphCentre, float glyphHalfWidth);
 
 /** The key line: the key name up to its first space, a space, and the rest
     upper-cased ("C minor" → "C MINOR", "Db major" → "Db MAJOR"). */

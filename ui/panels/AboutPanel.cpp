@@ -148,9 +148,29 @@ void AboutPanel::paint (juce::Graphics& g)
     g.setFont (uiFont (10.0f, false));
     g.drawText ("click outside to close", juce::Rectangle<float> (x0 + 20.0f, 124.0f, 500.0f, 472.0f),
                 juce::Justification::bottomRight, true);
+}
 
-    // Follow a running or finished pass while the panel is shown.
-    if (updater.isThreadRunning() || state != tv::UpdateState::idle)
+AboutPanel::Shown AboutPanel::currentlyShown() const
+{
+    auto& updater = processor->updater;
+    Shown now;
+    now.state = updater.state.load();
+    now.progress = updater.progress.load();
+    now.running = updater.isThreadRunning();
+    const juce::ScopedLock sl (updater.lock);
+    now.statusText = updater.statusText;
+    now.latestVersion = updater.latestVersion;
+    return now;
+}
+
+void AboutPanel::tick (bool textureChanged)
+{
+    // Follow a running pass, and show a finished one once.
+    auto now = currentlyShown();
+    if (now.running || ! (now == lastSeen))
         repaint();
+    else if (textureChanged)
+        repaint (cardBounds().withHeight (110.0f).getSmallestIntegerContainer());
+    lastSeen = std::move (now);
 }
 } // namespace tvui

@@ -30,6 +30,13 @@ public:
     /** Writes the field's text, trimmed at both ends, to the settings file. */
     void textEditorTextChanged (juce::TextEditor& editor) override;
 
+    /** One animation step while the panel shows; the content calls it every
+        frame. The whole panel repaints while a pass runs and when the
+        updater's state, progress or texts changed since the last step; else
+        only the header, and only when the accent texture it shows changed
+        (textureChanged). Its paint never asks for another. */
+    void tick (bool textureChanged);
+
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -56,6 +63,24 @@ public:
     std::unique_ptr<UpdBtn> updateButton;
 
 private:
+    /** What the panel and its button show of the updater. */
+    struct Shown
+    {
+        int state = -1;
+        float progress = 0.0f;
+        bool running = false;
+        juce::String statusText, latestVersion;
+
+        bool operator== (const Shown& other) const
+        {
+            return state == other.state && progress == other.progress && running == other.running
+                && statusText == other.statusText && latestVersion == other.latestVersion;
+        }
+    };
+    Shown currentlyShown() const;
+    /** What the last tick saw. */
+    Shown lastSeen;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };
 } // namespace tvui

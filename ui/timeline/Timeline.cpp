@@ -80,7 +80,10 @@ void Timeline::tick (float dt)
 {
     const int n = chordCount();
 
-    if (processor->generationCounter != seenGeneration)
+    // A new generation changes the blocks even when no animation follows
+    // (after a drop the entrance is skipped).
+    const bool newGeneration = processor->generationCounter != seenGeneration;
+    if (newGeneration)
     {
         seenGeneration = processor->generationCounter;
         noteCache = processor->currentNotes();
@@ -114,21 +117,29 @@ void Timeline::tick (float dt)
 
     settle = juce::jmin (settle + 4.5f * dt, 1.0f);
 
-    bool animating = appear < 2.0f || processor->playPositionBeats.load() >= 0.0f || settle < 1.0f
-                  || dragFade > 0.01f;
+    // The play head moves while the loop plays, and goes in the tick after
+    // it stops.
+    const float position = processor->playPositionBeats.load();
+    const double beats = processor->progression.totalBeats;
+    const float headX = position >= 0.0f && beats > 0.0 ? (float) ((double) position / beats) * (float) getWidth() : -1.0f;
+    bool animating = appear < 2.0f || settle < 1.0f || dragFade > 0.01f || headX != lastHeadX;
+    lastHeadX = headX;
 
-    const int playing = processor->currentChordIndex.load();
+    const int playingChord = processor->currentChordIndex.load();
     for (size_t i = 0; i < glow.size(); ++i)
     {
-        const float target = (int) i == playing ? 1.0f : 0.0f;
+        const float target = (int) i == playingChord ? 1.0f : 0.0f;
         const float rate = target > glow[i] ? 30.0f : 6.0f;
         const float step = (target - glow[i]) * juce::jmin (rate * dt, 1.0f);
-        glow[i] += step;
-        if (std::abs (step) > 0.002f)
+        // Within a step too small to see, it ends on its target: one last
+        // repaint, then the block rests.
+        const bool visibleStep = std::abs (step) > 0.002f;
+        glow[i] = visibleStep ? glow[i] + step : target;
+        if (visibleStep || step != 0.0f)
             animating = true;
     }
 
-    needsRepaint = animating || hover != lastHover;
+    needsRepaint = animating || newGeneration || hover != lastHover;
     lastHover = hover;
 }
 

@@ -61,7 +61,8 @@ public:
     void paint (juce::Graphics& g) override;
 
     //==============================================================================
-    /** Set by tick: something animates or the hover changed. */
+    /** Set by tick: a new generation arrived, something animates, the play
+        head or a glow moved, or the hover changed. */
     bool needsRepaint = true;
     /** A block drag is under way. */
     bool dragging = false;
@@ -92,6 +93,8 @@ public:
     int hover = -1;
     /** hover at the previous tick. */
     int lastHover = -2;
+    /** Where the previous tick saw the play head (local x), −1 none. */
+    float lastHeadX = -1.0f;
     bool hoverReroll = false;
     bool hoverLock = false;
     /** 0..2, staggered entrance of the blocks. */

@@ -22,6 +22,19 @@ using uitest::EditorFixture;
 constexpr const char* manifestPath = "/updates/win.json";
 constexpr const char* packagePath = "/pkg/update-1.2.0.zip";
 
+/** Counts the repaints a component asks for: JUCE hands each to the
+    component's cached image, which here only counts (it is owned by the
+    component, so the count lives outside). */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter (int& countToUse) : count (countToUse) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    void releaseResources() override {}
+    int& count;
+};
+
 class About : public EditorFixture
 {
 protected:
@@ -87,6 +100,54 @@ protected:
     std::mutex startedLock;
     std::vector<juce::File> started;
 };
+
+TEST_F (About, ItsPaintNeverAsksForAnotherAndTheTickRepaintsOnlyOnAChange)
+{
+    int repaints = 0;
+    panel().setCachedComponentImage (new RepaintCounter (repaints));
+    juce::Image canvas (juce::Image::ARGB, panel().getWidth(), panel().getHeight(), true);
+
+    struct Row
+    {
+        int state;
+        const char* text;
+    };
+    const Row rows[] = {
+        { tv::UpdateState::idle, "" },
+        { tv::UpdateState::failed, "Update server not reachable. Check your internet connection." },
+        { tv::UpdateState::upToDate, "You have the latest version." },
+        { tv::UpdateState::updateAvailable, "Version 1.2.0 is available." },
+        { tv::UpdateState::installerStarted, "The installer is running." },
+    };
+    for (const auto& row : rows)
+    {
+        updater().setStatus (row.state, row.text);
+
+        repaints = 0;
+        juce::Graphics g (canvas);
+        panel().paint (g);
+        EXPECT_EQ (repaints, 0) << row.state;
+
+        // The first step after the change repaints, the next ones do not;
+        // one whose texture moved repaints the header alone.
+        panel().tick (false);
+        EXPECT_EQ (repaints, 1) << row.state;
+        panel().tick (false);
+        panel().tick (false);
+        EXPECT_EQ (repaints, 1) << row.state;
+        panel().tick (true);
+        EXPECT_EQ (repaints, 2) << row.state;
+    }
+
+    // A new progress value is a change.
+    updater().progress = 0.5f;
+    repaints = 0;
+    panel().tick (false);
+    EXPECT_EQ (repaints, 1);
+    updater().progress = 0.0f;
+
+    panel().setCachedComponentImage (nullptr);
+}
 
 TEST_F (About, VersionComesFromTheBuildsOneVersionSource)
 {

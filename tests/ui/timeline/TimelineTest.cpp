@@ -2,6 +2,7 @@
 // badges, drags that a regeneration overtakes, and the tick.
 
 #include "ui/ActionTestSupport.h"
+#include "ui/ParamValue.h"
 
 namespace
 {
@@ -347,6 +348,58 @@ TEST_F (TimelineTest, IdleTimelineAsksForRepaintOnlyWhenTheHoverChanges)
     processor->playPositionBeats = 1.0f;
     timeline->tick (1.0f / 30.0f);
     EXPECT_TRUE (timeline->needsRepaint);
+}
+
+TEST_F (TimelineTest, ANewGenerationAfterADropRepaintsInTheTickThatSeesIt)
+{
+    // After a drop the entrance is skipped, so nothing else animates: the
+    // new chords must still ask for their repaint at once.
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        { "new chords", [this] { processor->newChords(); } },
+        { "undo", [this] { processor->undo(); } },
+        { "reroll", [this] { processor->rerollChordAt (2); } },
+        { "another mood", [this] { processor->selectMood ((tvui::moodIndex (*processor) + 1) % 8); } },
+    };
+    for (const auto& [what, action] : actions)
+    {
+        PointerDriver pointer (*timeline);
+        pointer.dragAndDrop (bodyOf (0), bodyOf (1));
+        for (int i = 0; i < 40; ++i)
+            timeline->tick (1.0f / 30.0f);
+        ASSERT_FALSE (timeline->needsRepaint) << what;
+
+        action();
+        processor->handleUpdateNowIfNeeded();
+        timeline->tick (1.0f / 30.0f);
+        EXPECT_TRUE (timeline->needsRepaint) << what;
+    }
+}
+
+TEST_F (TimelineTest, TheTickAfterTheLoopStopsRepaintsTheLastPlayHeadAway)
+{
+    for (int i = 0; i < 30; ++i)
+        timeline->tick (1.0f / 30.0f);
+    processor->playPositionBeats = 2.0f;
+    timeline->tick (1.0f / 30.0f);
+    EXPECT_TRUE (timeline->needsRepaint);
+
+    processor->playPositionBeats = -1.0f;
+    timeline->tick (1.0f / 30.0f);
+    EXPECT_TRUE (timeline->needsRepaint);
+    timeline->tick (1.0f / 30.0f);
+    EXPECT_FALSE (timeline->needsRepaint);
+
+    // A fading glow ends exactly on nothing, and then asks for no repaint:
+    // what shows is what a full paint would draw.
+    processor->currentChordIndex = 1;
+    timeline->tick (1.0f / 30.0f);
+    processor->currentChordIndex = -1;
+    int ticks = 0;
+    do
+        timeline->tick (1.0f / 30.0f);
+    while (timeline->needsRepaint && ++ticks < 300);
+    EXPECT_LT (ticks, 300);
+    EXPECT_EQ (timeline->glow[1], 0.0f);
 }
 
 TEST_F (TimelineTest, GlowRisesInOneTickAndFallsByAFifth)

@@ -1,0 +1,157 @@
+#include "ui/look/SharedImages.h"
+
+#include "ui/look/Theme.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace tvui
+{
+namespace
+{
+std::atomic<int> liveImages { 0 };
+
+size_t bytesOf (const juce::Image& image)
+{
+    if (image.isNull())
+        return 0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    return (size_t) data.lineStride * (size_t) data.height;
+}
+} // namespace
+
+SharedImages::SharedImages()
+{
+    ++liveImages;
+}
+
+SharedImages::~SharedImages()
+{
+    --liveImages;
+}
+
+int SharedImages::liveCount()
+{
+    return liveImages.load();
+}
+
+namespace
+{
+/** One more holder of the shared images for a while after an editor closed. */
+class KeptImages : private juce::Timer
+{
+public:
+    ~KeptImages() override { release(); }
+
+    void hold()
+    {
+        if (images == nullptr)
+            images = std::make_unique<juce::SharedResourcePointer<SharedImages>>();
+        startTimer (SharedImages::keepMs);
+    }
+
+    void release()
+    {
+        stopTimer();
+        images.reset();
+    }
+
+private:
+    void timerCallback() override { release(); }
+
+    std::unique_ptr<juce::SharedResourcePointer<SharedImages>> images;
+};
+
+/** First used when an editor closes, after the images and their leak
+    counter exist, so it goes before them when the library unloads and
+    takes the images with it. */
+KeptImages& keptImages()
+{
+    static KeptImages kept;
+    return kept;
+}
+} // namespace
+
+void SharedImages::keepAfterClose()
+{
+    keptImages().hold();
+}
+
+void SharedImages::releaseKept()
+{
+    keptImages().release();
+}
+
+const std::vector<int8_t>& SharedImages::dither (int width, int height)
+{
+    if (width != ditherWidth || height != ditherHeight || ditherTable.empty())
+    {
+        ditherTable = makeDitherTable (width, height);
+        ditherWidth = width;
+        ditherHeight = height;
+    }
+    return ditherTable;
+}
+
+const juce::Image& SharedImages::grainTile()
+{
+    if (grain.isNull())
+        grain = makeGrainTile();
+    return grain;
+}
+
+juce::Image SharedImages::find (const Key& key)
+{
+    for (auto& e : entries)
+    {
+        if (e.key == key)
+        {
+            e.lastUse = ++useClock;
+            return e.image;
+        }
+    }
+    return {};
+}
+
+const TitleRender* SharedImages::findTitle (float renderScale)
+{
+    for (const auto& t : titles)
+        if (t.first == renderScale)
+            return &t.second;
+    return nullptr;
+}
+
+void SharedImages::storeTitle (float renderScale, const TitleRender& title)
+{
+    titles.erase (std::remove_if (titles.begin(), titles.end(), [&] (const auto& t) { return t.first == renderScale; }),
+                  titles.end());
+    titles.insert (titles.begin(), { renderScale, title });
+    if (titles.size() > 2)
+        titles.pop_back();
+}
+
+size_t SharedImages::heldBytes() const
+{
+    size_t total = 0;
+    for (const auto& e : entries)
+        total += bytesOf (e.image);
+    return total;
+}
+
+void SharedImages::store (const Key& key, const juce::Image& image)
+{
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const Entry& e) { return e.key == key; }),
+                   entries.end());
+    entries.push_back ({ key, image, ++useClock });
+
+    while (entries.size() > 1 && heldBytes() > budgetBytes)
+    {
+        auto oldest = std::min_element (entries.begin(), entries.end() - 1,
+                                        [] (const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        entries.erase (oldest);
+    }
+}
+} // namespace tvui
