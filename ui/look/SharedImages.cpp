@@ -40,11 +40,19 @@ int SharedImages::liveCount()
 
 namespace
 {
-/** One more holder of the shared images for a while after an editor closed. */
-class KeptImages : private juce::Timer
+/** One more holder of the shared images for a while after an editor closed.
+    Deleted when JUCE's GUI run time shuts down (which a host may do and then
+    start again in the same process, as FL does when its last instance goes
+    and a new one comes): a timer kept past that would still count as
+    running and corrupt the next run time's timer queue on its next start. */
+class KeptImages : private juce::Timer, public juce::DeletedAtShutdown
 {
 public:
-    ~KeptImages() override { release(); }
+    ~KeptImages() override
+    {
+        release();
+        clearSingletonInstance();
+    }
 
     void hold()
     {
@@ -59,30 +67,26 @@ public:
         images.reset();
     }
 
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (KeptImages)
+
 private:
     void timerCallback() override { release(); }
 
     std::unique_ptr<juce::SharedResourcePointer<SharedImages>> images;
 };
 
-/** First used when an editor closes, after the images and their leak
-    counter exist, so it goes before them when the library unloads and
-    takes the images with it. */
-KeptImages& keptImages()
-{
-    static KeptImages kept;
-    return kept;
-}
+JUCE_IMPLEMENT_SINGLETON (KeptImages)
 } // namespace
 
 void SharedImages::keepAfterClose()
 {
-    keptImages().hold();
+    KeptImages::getInstance()->hold();
 }
 
 void SharedImages::releaseKept()
 {
-    keptImages().release();
+    if (auto* kept = KeptImages::getInstanceWithoutCreating())
+        kept->release();
 }
 
 const std::vector<int8_t>& SharedImages::dither (int width, int height)

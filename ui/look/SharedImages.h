@@ -71,8 +71,8 @@ public:
 
     /** Called as an editor closes: keeps the images for keepMs more, so a
         window opened again soon finds them; each call starts the time
-        again. They go when it is over and no editor holds them, or when the
-        library unloads. */
+        again. They go when it is over and no editor holds them, or when
+        JUCE's GUI run time shuts down. */
     static void keepAfterClose();
     /** Ends keepAfterClose's time now (for tests and tools). */
     static void releaseKept();
