@@ -105,8 +105,18 @@ void Content::tick (float dt)
             playBtn.repaint();
     }
 
-    if (timeline.needsRepaint || timeline.dragging)
+    if (timeline.dragging)
         timeline.repaint();
+    else if (timeline.needsRepaint)
+    {
+        for (const auto& area : timeline.changedArea)
+            timeline.repaint (area);
+        // The window paints a frame's areas into an image placed at their
+        // top-left corner, and a shape's smoothed edges move by a 256th of
+        // a pixel with that offset. With the window's first pixel in the
+        // frame the offset is the one a full repaint has.
+        repaint (0, 0, 1, 1);
+    }
 
     // Of the title only the gem's star twinkles.
     if (titleHasGem)

@@ -122,7 +122,17 @@ void Timeline::tick (float dt)
     const float position = processor->playPositionBeats.load();
     const double beats = processor->progression.totalBeats;
     const float headX = position >= 0.0f && beats > 0.0 ? (float) ((double) position / beats) * (float) getWidth() : -1.0f;
-    bool animating = appear < 2.0f || settle < 1.0f || dragFade > 0.01f || headX != lastHeadX;
+    const bool headMoved = headX != lastHeadX;
+    const bool wholeChanges = appear < 2.0f || settle < 1.0f || dragFade > 0.01f || newGeneration || hover != lastHover;
+
+    changedArea.clear();
+    if (headMoved)
+    {
+        if (lastHeadX >= 0.0f)
+            changedArea.add (playHeadColumn (lastHeadX));
+        if (headX >= 0.0f)
+            changedArea.add (playHeadColumn (headX));
+    }
     lastHeadX = headX;
 
     const int playingChord = processor->currentChordIndex.load();
@@ -134,13 +144,55 @@ void Timeline::tick (float dt)
         // Within a step too small to see, it ends on its target: one last
         // repaint, then the block rests.
         const bool visibleStep = std::abs (step) > 0.002f;
+        const float before = glow[i];
         glow[i] = visibleStep ? glow[i] + step : target;
-        if (visibleStep || step != 0.0f)
-            animating = true;
+        // The glow tints the block, its outline and its notes: all inside
+        // its rectangle, whose smoothed edge reaches a pixel beyond.
+        if (glow[i] != before && (int) i < n)
+            changedArea.add (chordRect ((int) i).expanded (1.0f, 0.0f).getSmallestIntegerContainer());
     }
 
-    needsRepaint = animating || newGeneration || hover != lastHover;
+    if (wholeChanges)
+    {
+        changedArea.clear();
+        changedArea.add (getLocalBounds());
+    }
+    else
+    {
+        // The software renderer cuts a shape that crosses an edge of what is
+        // repainted a step differently in the column at that edge than a
+        // full paint draws it. So each area is widened to where no shape
+        // crosses: a gap between blocks or the timeline's ends.
+        juce::RectangleList<int> widened;
+        for (const auto& area : changedArea)
+            widened.add (widenedToGaps (area));
+        changedArea = widened;
+    }
+    changedArea.clipTo (getLocalBounds());
+
+    needsRepaint = ! changedArea.isEmpty();
     lastHover = hover;
+}
+
+juce::Rectangle<int> Timeline::widenedToGaps (juce::Rectangle<int> area) const
+{
+    int left = 0, right = getWidth();
+    for (int i = 0; i < chordCount(); ++i)
+    {
+        const auto r = chordRect (i);
+        if (const int gap = (int) std::floor (r.getX()); gap <= area.getX() && gap > left)
+            left = gap;
+        if (const int gap = (int) std::ceil (r.getRight()); gap >= area.getRight() && gap < right)
+            right = gap;
+    }
+    return { left, 0, juce::jmax (right - left, 0), getHeight() };
+}
+
+juce::Rectangle<int> Timeline::playHeadColumn (float x) const
+{
+    // The triangle reaches 4 pixels to each side of x.
+    const int left = (int) std::floor (x) - 6;
+    return { left, 0, 13, getHeight() };
 }
 
 //==============================================================================

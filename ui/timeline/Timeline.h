@@ -20,7 +20,8 @@ namespace tvui
 
     It changes the progression only through the processor's actions, and
     never repaints on its own: the content calls tick every frame and
-    repaints it while needsRepaint or dragging is set. Message thread. */
+    repaints changedArea while needsRepaint is set, the whole of it while
+    dragging. Message thread. */
 class Timeline : public juce::Component
 {
 public:
@@ -50,7 +51,7 @@ public:
     /** One animation step; dt in seconds. Picks up a new generation (notes
         for the mini piano rolls, glows), eases the entrance, the drag ghost,
         the after-drop flight and the glow of the playing chord, and sets
-        needsRepaint. */
+        needsRepaint and changedArea. */
     void tick (float dt);
 
     void mouseMove (const juce::MouseEvent& e) override;
@@ -64,6 +65,11 @@ public:
     /** Set by tick: a new generation arrived, something animates, the play
         head or a glow moved, or the hover changed. */
     bool needsRepaint = true;
+    /** Set by tick with needsRepaint, local pixels: where the pixels can
+        differ from the previous frame. While the loop plays and nothing
+        else moves, that is the play head's old and new columns and the
+        blocks whose glow changed; otherwise the whole timeline. */
+    juce::RectangleList<int> changedArea;
     /** A block drag is under way. */
     bool dragging = false;
     /** Alt was held at the last drag event. */
@@ -93,7 +99,8 @@ public:
     int hover = -1;
     /** hover at the previous tick. */
     int lastHover = -2;
-    /** Where the previous tick saw the play head (local x), −1 none. */
+    /** Where the last tick saw the play head (local x), −1 none; the head
+        is painted there. */
     float lastHeadX = -1.0f;
     bool hoverReroll = false;
     bool hoverLock = false;
@@ -116,6 +123,12 @@ private:
     void paintNameTip (juce::Graphics& g) const;
     void paintPlayHead (juce::Graphics& g, float H) const;
     void paintMiniRoll (juce::Graphics& g, int i, juce::Rectangle<float> D, float g0) const;
+    /** The column the play head at local x draws in (its line, its
+        triangle and their smoothed edges), over the whole height. */
+    juce::Rectangle<int> playHeadColumn (float x) const;
+    /** area widened to the nearest gaps between blocks (or the ends) at or
+        beyond its sides, over the whole height. */
+    juce::Rectangle<int> widenedToGaps (juce::Rectangle<int> area) const;
 
     /** True when the pressed chord may no longer be the one the user took:
         a regeneration (automation, state restore, undo) arrived since the

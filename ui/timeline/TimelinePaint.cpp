@@ -78,8 +78,10 @@ void Timeline::paint (juce::Graphics& g)
                                                  target.getWidth() + 6.0f, target.getHeight() + 6.0f),
                                     10.0f, 1.5f);
         }
-        else
+        else if (g.clipRegionIntersects (D.expanded (2.0f).getSmallestIntegerContainer()))
         {
+            // A block draws within its rectangle: one outside what is being
+            // repainted (the play head's column) is not laid out at all.
             drawChordBlock (g, i, D, a, false);
         }
     }
@@ -174,11 +176,13 @@ void Timeline::paintNameTip (juce::Graphics& g) const
 
 void Timeline::paintPlayHead (juce::Graphics& g, float H) const
 {
-    const float p = processor->playPositionBeats.load();
-    if (! (p >= 0.0f))
+    // Where the tick saw it, not where the audio thread has it now: the
+    // tick repaints the columns it saw, so a head drawn anywhere else would
+    // be left behind as a trail.
+    const float px = lastHeadX;
+    if (! (px >= 0.0f))
         return;
 
-    const float px = (float) ((double) p / processor->progression.totalBeats) * (float) getWidth();
     g.setColour (palette->text.withAlpha (0.9f));
     g.fillRect (px - 0.75f, 16.0f, 1.5f, H + 4.0f);
 

@@ -591,3 +591,60 @@ TEST_F (TimelineTest, NarrowBlocksShowTheirNameTipOnHoverInsideTheTimeline)
     EXPECT_LT (uitest::colourDistance (pixel (957.0f, tipY), cream), 30);
 }
 } // namespace
+
+TEST_F (TimelineTest, WhilePlayingRepaintingTheChangedAreaGivesWhatAFullPaintDraws)
+{
+    // Each frame paints only changedArea over the previous frame's pixels,
+    // as the window does; the result must be the full paint of that frame.
+    for (int i = 0; i < 30; ++i)
+        timeline->tick (1.0f / 30.0f);
+
+    const auto fullPaint = [this]
+    {
+        juce::Image image (juce::Image::ARGB, timeline->getWidth(), timeline->getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        timeline->paint (g);
+        return image;
+    };
+    auto shown = fullPaint();
+
+    const int chords = (int) processor->progression.chords.size();
+    const double beats = processor->progression.totalBeats;
+    int partialFrames = 0;
+    for (int frame = 0; frame <= 70; ++frame)
+    {
+        // The loop runs at about a sixth of a beat per frame, then stops.
+        const bool playing = frame < 60;
+        const double position = std::fmod (0.17 * frame, beats);
+        processor->playPositionBeats = playing ? (float) position : -1.0f;
+        int current = -1;
+        for (int i = 0; playing && i < chords; ++i)
+            if (position >= processor->progression.chords[(size_t) i].start)
+                current = i;
+        processor->currentChordIndex = current;
+
+        timeline->tick (1.0f / 30.0f);
+        if (! timeline->needsRepaint)
+            continue;
+        if (timeline->changedArea.getBounds() != timeline->getLocalBounds())
+            ++partialFrames;
+        {
+            juce::Graphics g (shown);
+            g.reduceClipRegion (timeline->changedArea);
+            g.fillAll (juce::Colours::black);
+            timeline->paint (g);
+        }
+
+        const auto full = fullPaint();
+        int differing = 0;
+        juce::Rectangle<int> where;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+                if (shown.getPixelAt (x, y) != full.getPixelAt (x, y))
+                    where = differing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+        ASSERT_EQ (differing, 0) << "frame " << frame << ", within " << where.toString() << ", repainted "
+                                 << timeline->changedArea.getBounds().toString();
+    }
+    EXPECT_GT (partialFrames, 50) << "playing repaints only what changes";
+}
