@@ -68,13 +68,16 @@ struct StateWriter
     template <size_t n> void add (const std::array<float, n>& a) noexcept { add (a.data(), n); }
 };
 
-/** The 8 amounts of FxParams, bit for bit. */
-std::array<uint32_t, 8> bitsOf (const FxParams& fx) noexcept
+} // namespace
+
+std::array<uint32_t, 8> ChainRest::amountBits (const FxParams& fx) noexcept
 {
     return { bitsOf (fx.width), bitsOf (fx.delay), bitsOf (fx.reverb), bitsOf (fx.reverbSize),
              bitsOf (fx.pump), bitsOf (fx.glue), bitsOf (fx.ott), bitsOf (fx.volumeGain) };
 }
 
+namespace
+{
 // Whether a unit runs at these amounts, as the units and SynthEngine::render
 // decide it (so that an amount that is not a number counts as running
 // wherever the unit would run with it).
@@ -91,7 +94,7 @@ bool runningMemoriesAreZero (const SynthEngine& engine, const FxParams& fx) noex
 {
     const auto& eq = engine.toneEq;
     if (eq.currentSet >= 0)
-        for (const auto* filter : { &eq.highPassL, &eq.highPassR, &eq.bellL, &eq.bellR, &eq.highShelfL, &eq.highShelfR })
+        for (const auto* filter : eq.filters())
             if (! allPositiveZero (juceStates::iirState (*filter)))
                 return false;
 
@@ -217,7 +220,7 @@ float ChainRest::advancePhase (float phase, float step, int numSamples) noexcept
 
 bool ChainRest::allowsSkip (const SynthEngine& engine, const FxParams& fx, double ppq, double bpm) const noexcept
 {
-    if (! atRest || engine.toneEq.currentSet != toneSet || bitsOf (fx) != fxBits || engine.anyVoiceSounds())
+    if (! atRest || engine.toneEq.currentSet != toneSet || amountBits (fx) != fxBits || engine.anyVoiceSounds())
         return false;
 
     // The pump multiplies by a gain between 0.08 and 1 for a depth up to 1
@@ -292,7 +295,7 @@ void ChainRest::afterRender (const SynthEngine& engine, const float* left, const
     }
 
     atRest = true;
-    fxBits = bitsOf (fx);
+    fxBits = amountBits (fx);
     toneSet = engine.toneEq.currentSet;
     widthOn = widthRuns (engine, fx);
     reverbOn = reverbRuns (engine, fx);
@@ -305,7 +308,7 @@ bool ChainRest::collectStates (const SynthEngine& engine, StateBits& into) noexc
     StateWriter<maxStates> out { into };
 
     const auto& eq = engine.toneEq;
-    for (const auto* filter : { &eq.highPassL, &eq.highPassR, &eq.bellL, &eq.bellR, &eq.highShelfL, &eq.highShelfR })
+    for (const auto* filter : eq.filters())
         out.add (juceStates::iirState (*filter));
 
     const auto& mb = engine.multiband;

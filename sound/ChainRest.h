@@ -64,6 +64,10 @@ public:
         it, in a few operations per binade instead of one per sample. */
     static float advancePhase (float phase, float step, int numSamples) noexcept;
 
+    /** The effect amounts of fx, bit for bit (a rest holds only for the very
+        amounts it was reached at). */
+    static std::array<uint32_t, 8> amountBits (const FxParams& fx) noexcept;
+
     /** True while renders are being skipped. */
     bool isAtRest() const noexcept { return atRest; }
 

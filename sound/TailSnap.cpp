@@ -1,12 +1,12 @@
 #include "sound/TailSnap.h"
 
+#include "sound/ChainRest.h"
 #include "sound/JuceStates.h"
 #include "sound/SynthEngine.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -91,20 +91,6 @@ size_t longestBuffer (const ReverbUnit& r) noexcept
     return longest;
 }
 
-/** The amounts of fx and the tone set, bit for bit. */
-std::array<uint32_t, 9> keyOf (const FxParams& fx, int32_t toneSet) noexcept
-{
-    std::array<uint32_t, 9> key {};
-    const float amounts[] = { fx.width, fx.delay, fx.reverb, fx.reverbSize, fx.pump, fx.glue, fx.ott, fx.volumeGain };
-    std::memcpy (key.data(), amounts, sizeof (amounts));
-    key[8] = (uint32_t) toneSet;
-    return key;
-}
-
-std::array<juce::dsp::IIR::Filter<float>*, 6> filtersOf (ToneEq& eq) noexcept
-{
-    return { &eq.highPassL, &eq.highPassR, &eq.bellL, &eq.bellR, &eq.highShelfL, &eq.highShelfR };
-}
 } // namespace
 
 void TailSnap::clear() noexcept
@@ -145,7 +131,7 @@ void TailSnap::end (SynthEngine& engine, const FxParams& fx, int numSamples) noe
     // amounts (or another tone set) wake a frozen memory.
     if (zeroed)
     {
-        zeroed = keyOf (fx, eq.currentSet) == zeroedFor;
+        zeroed = ChainRest::amountBits (fx) == zeroedFor && eq.currentSet == zeroedForToneSet;
         countQuiet (widthQuietSamples, zeroed && widthRuns, numSamples);
         countQuiet (delayQuietSamples, zeroed && delayRuns, numSamples);
         countQuiet (reverbQuietSamples, zeroed && reverbRuns, numSamples);
@@ -164,7 +150,7 @@ void TailSnap::end (SynthEngine& engine, const FxParams& fx, int numSamples) noe
     bool below = std::fabs (engine.limiterEnvelope) < level;
 
     if (eqRuns)
-        for (const auto* filter : filtersOf (eq))
+        for (const auto* filter : eq.filters())
             below = below && allBelow (juceStates::iirState (*filter));
 
     if (multibandRuns)
@@ -190,7 +176,7 @@ void TailSnap::end (SynthEngine& engine, const FxParams& fx, int numSamples) noe
         return;
 
     if (eqRuns)
-        for (auto* filter : filtersOf (eq))
+        for (auto* filter : eq.filters())
             filter->reset();
 
     if (multibandRuns)
@@ -230,6 +216,7 @@ void TailSnap::end (SynthEngine& engine, const FxParams& fx, int numSamples) noe
 
     engine.limiterEnvelope = 0.0f;
     zeroed = true;
-    zeroedFor = keyOf (fx, eq.currentSet);
+    zeroedFor = ChainRest::amountBits (fx);
+    zeroedForToneSet = eq.currentSet;
 }
 } // namespace tv

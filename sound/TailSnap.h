@@ -62,7 +62,8 @@ private:
     bool watching = false;     ///< the current render has no input and looks at the tails
     bool outputsBelow = false; ///< every unit's output so far in it is below the level
     bool zeroed = false;       ///< the tails were zeroed, and no input came since
-    std::array<uint32_t, 9> zeroedFor {}; ///< the amounts and tone set they were zeroed at, bit for bit
+    std::array<uint32_t, 8> zeroedFor {}; ///< the amounts they were zeroed at, bit for bit
+    int32_t zeroedForToneSet = -1;        ///< and the tone set
 
     /** Samples, in renders without input, for which the width, delay and
         reverb lines were written only below the level; a buffer every value

@@ -37,6 +37,16 @@ public:
 
     /** High-pass, bell and high shelf for the left channel, then the right. */
     juce::dsp::IIR::Filter<float> highPassL, highPassR, bellL, bellR, highShelfL, highShelfR;
+
+    /** The six filters above, for code that looks at or clears every state. */
+    std::array<juce::dsp::IIR::Filter<float>*, 6> filters() noexcept
+    {
+        return { &highPassL, &highPassR, &bellL, &bellR, &highShelfL, &highShelfR };
+    }
+    std::array<const juce::dsp::IIR::Filter<float>*, 6> filters() const noexcept
+    {
+        return { &highPassL, &highPassR, &bellL, &bellR, &highShelfL, &highShelfR };
+    }
     /** One set per preset: high-pass, bell, high shelf. */
     std::vector<std::array<juce::dsp::IIR::Coefficients<float>::Ptr, numStages>> coefficientSets;
     /** Index of the selected set; -1 while none is selected. */
