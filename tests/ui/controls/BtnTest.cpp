@@ -2,6 +2,7 @@
 // what its looks paint.
 
 #include "ui/controls/Btn.h"
+#include "ui/PixelDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -133,15 +134,6 @@ juce::Image paintButton (tvui::Btn& b)
     return image;
 }
 
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 struct Looks
 {
     Looks()
@@ -172,18 +164,18 @@ TEST (Btn, LooksFollowKindActiveAndIcon)
     auto none = looks.make ({}, 0, 0);
     auto unknown = looks.make ({}, 0, 13);
     auto undo = looks.make ({}, 0, 1);
-    EXPECT_TRUE (sameImage (paintButton (*none), paintButton (*unknown)));
-    EXPECT_FALSE (sameImage (paintButton (*none), paintButton (*undo)));
+    EXPECT_TRUE (samePixels (paintButton (*none), paintButton (*unknown)));
+    EXPECT_FALSE (samePixels (paintButton (*none), paintButton (*undo)));
     EXPECT_EQ (paintButton (*none).getPixelAt (48, 21), looks.palette.panel);
 
     // Active text and outline buttons are the same pill.
     auto activeText = looks.make ("75%", 2, 0, true);
     auto activeOutline = looks.make ("75%", 0, 0, true);
-    EXPECT_TRUE (sameImage (paintButton (*activeText), paintButton (*activeOutline)));
-    EXPECT_FALSE (sameImage (paintButton (*activeText), paintButton (*looks.make ("75%", 2))));
+    EXPECT_TRUE (samePixels (paintButton (*activeText), paintButton (*activeOutline)));
+    EXPECT_FALSE (samePixels (paintButton (*activeText), paintButton (*looks.make ("75%", 2))));
 
     // The primary button ignores active.
-    EXPECT_TRUE (sameImage (paintButton (*looks.make ("NEW CHORDS", 1, 0, true)),
+    EXPECT_TRUE (samePixels (paintButton (*looks.make ("NEW CHORDS", 1, 0, true)),
                              paintButton (*looks.make ("NEW CHORDS", 1, 0, false))));
 
     // An inactive text button has no background.

@@ -3,6 +3,7 @@
 // the accent pill.
 
 #include "ui/look/PaintHelpers.h"
+#include "ui/PixelDifference.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,6 @@ juce::Image paintImage (Paint&& paint, int size = 60)
     juce::Graphics g (image);
     paint (g);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 /** Bounds of the pixels with any alpha, empty when none. */

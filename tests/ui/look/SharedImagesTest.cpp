@@ -4,6 +4,7 @@
 
 #include "ui/EditorHost.h"
 #include "ui/ParamValue.h"
+#include "ui/PixelDifference.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +17,6 @@ using tvui::SharedImages;
 juce::Image snapshot (TalverenEditor& ed)
 {
     return ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f);
-}
-
-/** Pixels that differ between two images of the same size (all of them
-    when the sizes differ). */
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return a.getWidth() * a.getHeight() + 1;
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return n;
 }
 
 class SharedImagesTest : public ::testing::Test
@@ -58,7 +46,7 @@ TEST_F (SharedImagesTest, AnEditorOpenedAgainPaintsFromThemWhatAFreshRenderPaint
         auto& again = host.openEditor();
         const auto cached = snapshot (again);
         EXPECT_TRUE (again.getContent().backgroundImage == background) << scale << ": not rendered again";
-        EXPECT_EQ (differingPixels (fresh, cached), 0) << scale;
+        EXPECT_EQ (pixelDifference (fresh, cached).count, 0) << scale;
 
         host.closeEditor();
         SharedImages::releaseKept();
@@ -82,7 +70,7 @@ TEST_F (SharedImagesTest, TwoEditorsShareThemAndOneClosingLeavesTheOtherWhole)
 
     first.closeEditor();
     EXPECT_EQ (SharedImages::liveCount(), 1);
-    EXPECT_EQ (differingPixels (snapshot (b), pictureOfB), 0);
+    EXPECT_EQ (pixelDifference (snapshot (b), pictureOfB).count, 0);
 
     // Another mood renders its own backdrop, kept once the fade is over.
     const auto backdrop = b.getContent().backgroundImage;

@@ -2,6 +2,7 @@
 // badges, drags that a regeneration overtakes, and the tick.
 
 #include "ui/ActionTestSupport.h"
+#include "ui/PixelDifference.h"
 #include "ui/ParamValue.h"
 
 namespace
@@ -636,14 +637,8 @@ TEST_F (TimelineTest, WhilePlayingRepaintingTheChangedAreaGivesWhatAFullPaintDra
             timeline->paint (g);
         }
 
-        const auto full = fullPaint();
-        int differing = 0;
-        juce::Rectangle<int> where;
-        for (int y = 0; y < full.getHeight(); ++y)
-            for (int x = 0; x < full.getWidth(); ++x)
-                if (shown.getPixelAt (x, y) != full.getPixelAt (x, y))
-                    where = differing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
-        ASSERT_EQ (differing, 0) << "frame " << frame << ", within " << where.toString() << ", repainted "
+        const auto difference = pixelDifference (shown, fullPaint());
+        ASSERT_EQ (difference.count, 0) << "frame " << frame << ", within " << difference.where.toString() << ", repainted "
                                  << timeline->changedArea.getBounds().toString();
     }
     EXPECT_GT (partialFrames, 50) << "playing repaints only what changes";
