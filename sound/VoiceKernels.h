@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/Float4.h"
 #include "sound/SynthVoice.h"
 
 #include <algorithm>
@@ -104,16 +105,11 @@ inline float sinPrecise (float x) noexcept
     return (float) (sign * p);
 }
 
-/** tanh for the drive stage, in double precision (a short series near 0):
-    within 2 ulp of the float tanh over the whole float range. */
+/** tanh for the drive stage: float4::hyperbolicTangent of one value (within
+    2e-7 of the true tanh). */
 inline float saturate (float x) noexcept
 {
-    const double d = (double) x;
-    const double clamped = d < -20.0 ? -20.0 : (d > 20.0 ? 20.0 : d);
-    const double e = expPrecise (2.0 * clamped);
-    const double series = d - d * d * d / 3.0;
-    const double viaExp = (e - 1.0) / (e + 1.0);
-    return (float) (std::fabs (d) < 0.0004 ? series : viaExp);
+    return float4::lane (float4::hyperbolicTangent (float4::splat (x)), 0);
 }
 
 inline float limit01 (float x) noexcept
@@ -121,60 +117,4 @@ inline float limit01 (float x) noexcept
     return std::min (std::max (x, 0.0f), 1.0f);
 }
 
-/** One oscillator sample of wave code `code` at phase p, increment dt and
-    phase modulation m (radians). */
-inline float oscillatorValue (int code, float p, float dt, float m) noexcept
-{
-    switch (code)
-    {
-        case 0: return 2.0f * p - 1.0f - polyBlep (p, dt);
-        case 1:
-        {
-            const float half = p + 0.5f;
-            const float shifted = half >= 1.0f ? half - 1.0f : half;
-            return 0.8f * (polyBlep (p, dt) + (p < 0.5f ? 1.0f : -1.0f) - polyBlep (shifted, dt));
-        }
-        case 2: return sinPrecise (twoPi * p);
-        case 3: return 1.0f - 4.0f * std::fabs (p - 0.5f);
-        case 4: return sinPrecise (twoPi * p + m);
-        default: return 0.0f;
-    }
-}
-
-/** Writes the phase at each sample of a chunk (before its increment) and
-    leaves `phase` after the last one. The only serial part of an oscillator. */
-inline void walkPhases (float& phase, const float* dt, float* phases, int len) noexcept
-{
-    float p = phase;
-
-    for (int k = 0; k < len; ++k)
-    {
-        phases[k] = p;
-        p = wrapPhase (p + dt[k]);
-    }
-
-    phase = p;
-}
-
-template <int Code>
-void waveValuesOf (const float* phases, const float* dt, const float* fmMod, float* out, int len) noexcept
-{
-    for (int k = 0; k < len; ++k)
-        out[k] = oscillatorValue (Code, phases[k], dt[k], fmMod[k]);
-}
-
-/** Oscillator values of wave code `code` over a chunk; no dependency between
-    samples, so the loop for a fixed code can vectorise. */
-inline void waveValues (int code, const float* phases, const float* dt, const float* fmMod, float* out, int len) noexcept
-{
-    switch (code)
-    {
-        case 0: waveValuesOf<0> (phases, dt, fmMod, out, len); break;
-        case 1: waveValuesOf<1> (phases, dt, fmMod, out, len); break;
-        case 2: waveValuesOf<2> (phases, dt, fmMod, out, len); break;
-        case 3: waveValuesOf<3> (phases, dt, fmMod, out, len); break;
-        case 4: waveValuesOf<4> (phases, dt, fmMod, out, len); break;
-        default: waveValuesOf<-1> (phases, dt, fmMod, out, len); break;
-    }
-}
 } // namespace tv::voicekernels
