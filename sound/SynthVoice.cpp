@@ -28,10 +28,11 @@ struct BlockSetup
 struct PhaseBank
 {
     static constexpr int lanes = 16;
-    // 0..8 oscillator 1's copies, 9 the sub, 10 and 11 the FM modulators of
-    // oscillators 1 and 2, 12..14 oscillator 2's copies, 15 unused. Lanes
-    // 8..11 are one group, so a single sine serves the sub and both modulators.
-    static constexpr int subLane = 9, fmLane = 10, fm2Lane = 11, osc2Lane = 12;
+    // Oscillator 1's copies from lane 0, right after them the sub and the FM
+    // modulators of oscillators 1 and 2 (so that few copies leave few groups
+    // to walk), oscillator 2's copies in 12..14; the other lanes stand still.
+    static constexpr int osc2Lane = 12;
+    int subLane = 9, fmLane = 10, fm2Lane = 11;
 
     float phase[lanes] {};
     float m1[lanes] {}, m2[lanes] {}, m3[lanes] {}; ///< increment = ((f × m1) × m2) × m3 / rate
@@ -80,42 +81,47 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
     Envelope ampEnv = v.ampEnv;
     Envelope filterEnv = v.filterEnv;
 
-    int k = 0;
+    // The amplitude envelope first: it says how many samples sound. The
+    // sample in which it goes idle still moves everything else on (as it
+    // always has), but neither sounds nor counts.
+    const int moved = ampEnv.advance (room, b.amp);
+    const int len = ampEnv.state == Envelope::idle ? moved - 1 : moved;
 
-    for (; k < room; ++k)
+    float filterLevel = filterEnv.level;
+    if (moved > 0)
+    {
+        filterEnv.advance (1, &filterLevel);
+        filterEnv.advance (moved - 1, nullptr);
+    }
+
+    for (int k = 0; k < moved; ++k)
     {
         frequency = glideCoef > 0.0f ? (frequency - target) * glideCoef + target : target;
         noteTime += timeStep;
         vibratoPhase = wrapPhase (vibratoPhase + vibratoStep);
         pitchEnvLevel *= pitchEnvCoef;
         fmEnvLevel *= fmEnvCoef;
-
-        filterEnv.advance();
-        ampEnv.advance();
-
-        if (ampEnv.state == Envelope::idle)
-            break;
-
         b.base[k] = frequency;
         b.vibratoPhase[k] = vibratoPhase;
         b.vibratoCents[k] = limit01 ((noteTime - 0.25f) * 2.0f) * vibratoDepth;
         b.pitchEnv[k] = pitchEnvLevel;
         b.fmEnv[k] = fmEnvLevel;
-        b.amp[k] = ampEnv.level;
-
-        if ((counter & 15u) == 0)
-        {
-            float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * filterEnv.level * s.filterEnvScale);
-            fc = SynthVoice::clampCutoff (fc, rate);
-            const float g = std::tan (pi * fc / rate);
-            v.filterStages[0].setCoefficients (g, s.k1);
-            v.filterStages[1].setCoefficients (g, s.k2);
-            v.filterStages[2].copyCoefficientsFrom (v.filterStages[0]);
-            v.filterStages[3].copyCoefficientsFrom (v.filterStages[1]);
-        }
-
-        ++counter;
     }
+
+    // Chunks end on the filter's 16-sample period, so only a chunk's first
+    // sample can start one.
+    if (len > 0 && (counter & 15u) == 0)
+    {
+        float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * filterLevel * s.filterEnvScale);
+        fc = SynthVoice::clampCutoff (fc, rate);
+        const float g = std::tan (pi * fc / rate);
+        v.filterStages[0].setCoefficients (g, s.k1);
+        v.filterStages[1].setCoefficients (g, s.k2);
+        v.filterStages[2].copyCoefficientsFrom (v.filterStages[0]);
+        v.filterStages[3].copyCoefficientsFrom (v.filterStages[1]);
+    }
+
+    counter += (uint32_t) len;
 
     v.frequency = frequency;
     v.noteTime = noteTime;
@@ -125,7 +131,7 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
     v.sampleCounter = static_cast<int32_t> (counter);
     v.ampEnv = ampEnv;
     v.filterEnv = filterEnv;
-    return k;
+    return len;
 }
 
 /** The chunk's pitch, vibrato and pitch envelope applied, from the values
@@ -135,8 +141,13 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
 void runPitch (const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int len) noexcept
 {
     // A zero vibrato depth and pitch-envelope range add an exact 0 to the
-    // exponent, so the power of two is skipped then.
-    if (s.useVibrato || s.usePitchEnv)
+    // exponent, so the power of two is skipped then; so do a vibrato that has
+    // not started yet and a pitch envelope that has died away to 0.
+    bool moves = false;
+    for (int k = 0; k < len; ++k)
+        moves = moves || (s.useVibrato && b.vibratoCents[k] != 0.0f) || (s.usePitchEnv && b.pitchEnv[k] != 0.0f);
+
+    if (moves)
     {
         for (int k = 0; k < len; ++k)
         {
@@ -627,18 +638,19 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
         bank.m3[laneIndex] = m3;
     };
 
-    for (int j = 0; j < 9; ++j)
+    for (int j = 0; j < unison.count; ++j)
     {
-        const bool used = j < unison.count;
-        setLane (j, unisonPhase[j], used ? setup.osc1Mult : 0.0f, used ? unison.ratio[j] : 0.0f, used ? unisonDrift[j] : 0.0f);
-        gainL[j] = used ? unison.leftGain[j] * osc1Gain : 0.0f;
-        gainR[j] = used ? unison.rightGain[j] * osc1Gain : 0.0f;
+        setLane (j, unisonPhase[j], setup.osc1Mult, unison.ratio[j], unisonDrift[j]);
+        gainL[j] = unison.leftGain[j] * osc1Gain;
+        gainR[j] = unison.rightGain[j] * osc1Gain;
     }
 
-    setLane (PhaseBank::subLane, subPhase, useSub ? 0.5f : 0.0f, 1.0f, 1.0f);
-    setLane (PhaseBank::fmLane, fmPhase, setup.osc1Mult, preset.fmFreqRatio, 1.0f);
-    setLane (PhaseBank::fm2Lane, fm2Phase, setup.useOsc2 ? setup.osc2Mult : 0.0f, preset.fmFreqRatio, 1.0f);
-    setLane (15, 0.0f, 0.0f, 0.0f, 0.0f);
+    bank.subLane = unison.count;
+    bank.fmLane = unison.count + 1;
+    bank.fm2Lane = unison.count + 2;
+    setLane (bank.subLane, subPhase, useSub ? 0.5f : 0.0f, 1.0f, 1.0f);
+    setLane (bank.fmLane, fmPhase, setup.osc1Mult, preset.fmFreqRatio, 1.0f);
+    setLane (bank.fm2Lane, fm2Phase, setup.useOsc2 ? setup.osc2Mult : 0.0f, preset.fmFreqRatio, 1.0f);
 
     const float osc2Pans[3][2] = { { 0.8f + osc2Pan, 0.8f - osc2Pan }, { 0.8f, 0.8f }, { 0.8f - osc2Pan, 0.8f + osc2Pan } };
 
@@ -652,7 +664,7 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
 
     const int osc1Groups = (unison.count + 3) / 4;
 
-    // Group 2 holds the FM modulator of oscillator 1, which always walks.
+    // Oscillator 1's FM modulator always walks, so its group always moves.
     for (int g = 0; g < PhaseBank::lanes / 4; ++g)
     {
         bool moves = false;
@@ -691,7 +703,7 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
 
             if (useSub)
             {
-                sineOfLane (b, PhaseBank::subLane, b.sineOut, len);
+                sineOfLane (b, bank.subLane, b.sineOut, len);
                 for (int k = 0; k < len; ++k)
                     b.sub[k] = b.sineOut[k] * subAmount;
             }
@@ -699,13 +711,13 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
             // Without FM depth the modulators walk but add nothing.
             if (setup.useFm)
             {
-                sineOfLane (b, PhaseBank::fmLane, b.sineOut, len);
+                sineOfLane (b, bank.fmLane, b.sineOut, len);
                 for (int k = 0; k < len; ++k)
                     b.fmMod[k] = b.sineOut[k] * preset.fmDepth * b.fmEnv[k] * 2.0f;
 
                 if (setup.useOsc2)
                 {
-                    sineOfLane (b, PhaseBank::fm2Lane, b.sineOut, len);
+                    sineOfLane (b, bank.fm2Lane, b.sineOut, len);
                     for (int k = 0; k < len; ++k)
                         b.fm2Mod[k] = b.sineOut[k] * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f;
                 }
@@ -827,15 +839,15 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
             break;
     }
 
-    for (int j = 0; j < 9; ++j)
+    for (int j = 0; j < unison.count; ++j)
         unisonPhase[j] = bank.phase[j];
 
     for (int j = 0; j < 3; ++j)
         osc2Phase[j] = bank.phase[PhaseBank::osc2Lane + j];
 
-    subPhase = bank.phase[PhaseBank::subLane];
-    fmPhase = bank.phase[PhaseBank::fmLane];
-    fm2Phase = bank.phase[PhaseBank::fm2Lane];
+    subPhase = bank.phase[bank.subLane];
+    fmPhase = bank.phase[bank.fmLane];
+    fm2Phase = bank.phase[bank.fm2Lane];
 
     // A state that is not finite would sound (or poison the chain) for as
     // long as the note lasts: the voice stops instead.

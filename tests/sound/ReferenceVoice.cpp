@@ -14,6 +14,47 @@ namespace tv::test::referencevoice
 {
 namespace
 {
+/** One sample of an envelope, as Envelope::advance was. */
+void advanceOnce (Envelope& e) noexcept
+{
+    switch (e.state)
+    {
+        case Envelope::attacking:
+            e.level += e.attackInc;
+            if (e.level >= 1.0f)
+            {
+                e.level = 1.0f;
+                e.state = Envelope::decaying;
+            }
+            break;
+
+        case Envelope::decaying:
+            e.level = (e.level - e.sustain) * e.decayCoef + e.sustain;
+            if (std::fabs (e.level - e.sustain) < 0.0001f)
+            {
+                e.level = e.sustain;
+                e.state = Envelope::sustaining;
+            }
+            break;
+
+        case Envelope::sustaining:
+            e.level = e.sustain;
+            break;
+
+        case Envelope::releasing:
+            e.level *= e.releaseCoef;
+            if (e.level < 0.00001f)
+            {
+                e.state = Envelope::idle;
+                e.level = 0.0f;
+            }
+            break;
+
+        default:
+            break;
+    }
+}
+
 /** Polynomial band-limiting correction of a saw or square discontinuity at
     phase 0, for phase t (0..1) and phase increment dt per sample. */
 float polyBlep (float t, float dt) noexcept
@@ -275,8 +316,8 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
         pitchEnvLevel *= pitchEnvCoef;
         fmEnvLevel *= fmEnvCoef;
 
-        filterEnv.advance();
-        ampEnv.advance();
+        advanceOnce (filterEnv);
+        advanceOnce (ampEnv);
 
         if (ampEnv.state == Envelope::idle)
             break;
