@@ -386,8 +386,10 @@ void addWaves (int code, const ChunkBuffers& b, int first, int last, const float
     (left 1, right 1, left 2, right 2): the second stages run one sample
     behind the first, on the first stages' output of the sample before, so
     the four lanes have no dependency between them and each computes exactly
-    what its stage would alone. */
-void runFilter (SvfStage* stages, float* outL, float* outR, int len) noexcept
+    what its stage would alone. input (k, left, right) gives sample k's input
+    before it is overwritten by the output of sample k - 1. */
+template <typename Input>
+void runFilter (SvfStage* stages, Input input, float* outL, float* outR, int len) noexcept
 {
     if (len <= 0)
         return;
@@ -423,11 +425,14 @@ void runFilter (SvfStage* stages, float* outL, float* outR, int len) noexcept
     };
 
     // Sample 0 through the first stages only.
-    partialStep (make (outL[0], outR[0], 0.0f, 0.0f), laneMask (true, true, false, false));
+    float inL = 0.0f, inR = 0.0f;
+    input (0, inL, inR);
+    partialStep (make (inL, inR, 0.0f, 0.0f), laneMask (true, true, false, false));
 
     for (int k = 1; k < len; ++k)
     {
-        step (lowHalves (make (outL[k], outR[k], 0.0f, 0.0f), low));
+        input (k, inL, inR);
+        step (lowHalves (make (inL, inR, 0.0f, 0.0f), low));
         const F4 out = highHalf (low);
         outL[k - 1] = lane (out, 0);
         outR[k - 1] = lane (out, 1);
@@ -794,16 +799,27 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                 }
 
                 float inL = dcIn[0], inR = dcIn[1], yL = dcOut[0], yR = dcOut[1];
-
-                for (int k = 0; k < len; ++k)
+                const auto dcBlock = [&] (int k, float& outLeft, float& outRight)
                 {
                     const float xL = b.outL[k], xR = b.outR[k];
                     yL = (xL + yL - inL) * b.dcCoef[k];
                     yR = (xR + yR - inR) * b.dcCoef[k];
                     inL = xL;
                     inR = xR;
-                    b.outL[k] = yL;
-                    b.outR[k] = yR;
+                    outLeft = yL;
+                    outRight = yR;
+                };
+
+                // With the filter on, the blocker feeds it sample by sample in
+                // one loop: the two recursions then run alongside each other.
+                if (useFilter)
+                {
+                    runFilter (filterStages, dcBlock, b.outL, b.outR, len);
+                }
+                else
+                {
+                    for (int k = 0; k < len; ++k)
+                        dcBlock (k, b.outL[k], b.outR[k]);
                 }
 
                 dcIn[0] = inL;
@@ -811,9 +827,15 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                 dcOut[0] = yL;
                 dcOut[1] = yR;
             }
-
-            if (useFilter)
-                runFilter (filterStages, b.outL, b.outR, len);
+            else if (useFilter)
+            {
+                const auto plain = [&b] (int k, float& outLeft, float& outRight)
+                {
+                    outLeft = b.outL[k];
+                    outRight = b.outR[k];
+                };
+                runFilter (filterStages, plain, b.outL, b.outR, len);
+            }
 
             if (useSub)
             {
