@@ -53,7 +53,7 @@ struct ChunkBuffers
     // four-sample passes.
     float phase[chunkLength][PhaseBank::lanes], dt[chunkLength][PhaseBank::lanes];
     int rowStep = 1; ///< 0: one row of increments serves the whole chunk
-    float sineOut[chunkLength];
+    float scratch[chunkLength];     ///< one lane's sines, or the noise draws
 };
 
 /** Advances glide, vibrato clock, pitch and FM envelopes, the two ADSR
@@ -708,23 +708,23 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
 
             if (useSub)
             {
-                sineOfLane (b, bank.subLane, b.sineOut, len);
+                sineOfLane (b, bank.subLane, b.scratch, len);
                 for (int k = 0; k < len; ++k)
-                    b.sub[k] = b.sineOut[k] * subAmount;
+                    b.sub[k] = b.scratch[k] * subAmount;
             }
 
             // Without FM depth the modulators walk but add nothing.
             if (setup.useFm)
             {
-                sineOfLane (b, bank.fmLane, b.sineOut, len);
+                sineOfLane (b, bank.fmLane, b.scratch, len);
                 for (int k = 0; k < len; ++k)
-                    b.fmMod[k] = b.sineOut[k] * preset.fmDepth * b.fmEnv[k] * 2.0f;
+                    b.fmMod[k] = b.scratch[k] * preset.fmDepth * b.fmEnv[k] * 2.0f;
 
                 if (setup.useOsc2)
                 {
-                    sineOfLane (b, bank.fm2Lane, b.sineOut, len);
+                    sineOfLane (b, bank.fm2Lane, b.scratch, len);
                     for (int k = 0; k < len; ++k)
-                        b.fm2Mod[k] = b.sineOut[k] * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f;
+                        b.fm2Mod[k] = b.scratch[k] * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f;
                 }
             }
             else
@@ -754,11 +754,11 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
 
             if (useNoise)
             {
-                drawNoise (random, b.sineOut, len);
+                drawNoise (random, b.scratch, len);
 
                 for (int k = 0; k < len; ++k)
                 {
-                    const float v = (2.0f * b.sineOut[k] - 1.0f) * preset.noiseLevel;
+                    const float v = (2.0f * b.scratch[k] - 1.0f) * preset.noiseLevel;
                     b.outL[k] += v;
                     b.outR[k] += v;
                 }
