@@ -19,11 +19,12 @@ using peerbench::BenchSettings;
 class FakeSynth final : public peerbench::BenchSynth
 {
 public:
-    enum class Output { tone, silence, nan };
+    enum class Output { tone, silence, nan, toneAndOwnNotes };
 
     FakeSynth (int synthId, Output o, std::vector<int>* callOrder) : id (synthId), output (o), order (callOrder) {}
 
     juce::String name() const override { return "fake"; }
+    int ownNotesPlayed() const override { return output == Output::toneAndOwnNotes ? blocks : 0; }
     int bufferChannels() const override { return 2; }
 
     void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) override
@@ -41,7 +42,9 @@ public:
         }
         ++blocks;
 
-        const auto value = output == Output::tone ? 0.25f : output == Output::nan ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+        const auto value = output == Output::silence ? 0.0f
+                           : output == Output::nan   ? std::numeric_limits<float>::quiet_NaN()
+                                                     : 0.25f;
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), value, buffer.getNumSamples());
     }
@@ -143,7 +146,7 @@ TEST (PeerBench, RoundsInterleaveTheSynthsAndRotateWhichGoesFirst)
     EXPECT_EQ (timed, expected);
 }
 
-TEST (PeerBench, ASynthThatDoesNotSoundIsNotMeasured)
+TEST (PeerBench, ASynthThatDoesNotPlayJustTheNotesSentIsNotMeasured)
 {
     struct Row
     {
@@ -152,14 +155,19 @@ TEST (PeerBench, ASynthThatDoesNotSoundIsNotMeasured)
     };
     const Row rows[] = { { FakeSynth::Output::tone, "" },
                          { FakeSynth::Output::silence, "silent" },
-                         { FakeSynth::Output::nan, "non-finite output" } };
+                         { FakeSynth::Output::nan, "non-finite output" },
+                         { FakeSynth::Output::toneAndOwnNotes, "notes of its own" } };
 
     for (const auto& row : rows)
     {
         std::vector<BenchCase> cases;
         cases.push_back (makeCase (0, row.output, peerbench::chordNotes()));
         peerbench::runBench (cases, quick());
-        EXPECT_EQ (peerbench::notMeasuredReason (cases[0]), juce::String (row.reason)) << row.reason;
+        const auto reason = peerbench::notMeasuredReason (cases[0]);
+        if (*row.reason == 0)
+            EXPECT_TRUE (reason.isEmpty()) << reason;
+        else
+            EXPECT_TRUE (reason.contains (row.reason)) << reason;
     }
 
     // Sound that stops before the end of the warm-up still counts: a held

@@ -64,6 +64,8 @@ juce::String notMeasuredReason (const BenchCase& c)
         return "non-finite output";
     if (! (c.warmupPeak >= audiblePeak))
         return "silent";
+    if (c.synth != nullptr && c.synth->ownNotesPlayed() > 0)
+        return "it played " + juce::String (c.synth->ownNotesPlayed()) + " notes of its own";
     return {};
 }
 

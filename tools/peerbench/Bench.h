@@ -48,6 +48,7 @@ double median (std::vector<double> values);
 constexpr float audiblePeak = 1.0e-4f;
 
 /** Why a measured case must not be reported as a cost (silent from the
-    strike through the warm-up, or non-finite output), or empty when it can. */
+    strike through the warm-up, non-finite output, or notes of its own
+    playing), or empty when it can. */
 juce::String notMeasuredReason (const BenchCase& c);
 } // namespace peerbench

@@ -24,6 +24,10 @@ public:
         block; the buffer comes cleared and its first two channels are read
         as the output. */
     virtual void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) = 0;
+
+    /** Note-ons the synth put out of its own accord (a pattern, a loop or an
+        arpeggio playing), which would make it cost more than the notes sent. */
+    virtual int ownNotesPlayed() const { return 0; }
 };
 
 /** The host's stopped transport, so that no plug-in plays a pattern or an

@@ -25,7 +25,13 @@ public:
         scratchMidi.clear();
         scratchMidi.addEvents (midi, 0, buffer.getNumSamples(), 0);
         plugin->processBlock (buffer, scratchMidi);
+
+        for (const auto meta : scratchMidi)
+            if (meta.getMessage().isNoteOn())
+                ++ownNotes;
     }
+
+    int ownNotesPlayed() const override { return ownNotes; }
 
     juce::AudioPluginInstance& instance() { return *plugin; }
 
@@ -49,6 +55,7 @@ public:
 private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::MidiBuffer scratchMidi;
+    int ownNotes = 0;
 };
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)

@@ -35,13 +35,17 @@ void usage()
         "  --lv2 URI          an LV2 synth from the system's LV2 path, default patch\n"
         "  --dssi LIBRARY     a DSSI synth, its ports at their default values\n"
         "\n"
-        "The run the side-by-side table comes from, from the build folder:\n"
+        "Build it with: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_BUILD_PEERBENCH=ON\n"
+        "               cmake --build build --target tv_peerbench\n"
+        "The side-by-side run, from the build folder (about 20 s):\n"
         "  tools/peerbench/tv_peerbench --talveren TALVEREN_artefacts/Release/VST3/TALVEREN.vst3 \\\n"
         "    --sound \"Dark Choir Pad\" --sound \"Glass Chords\" --sound \"Kawaii Pluck\" \\\n"
         "    --lv2 http://synthv1.sourceforge.net/lv2 --lv2 http://padthv1.sourceforge.net/lv2 \\\n"
-        "    --dssi /usr/lib/dssi/amsynth_dssi.so\n"
-        "(Debian packages synthv1-lv2, padthv1-lv2 and amsynth; the DSSI loader needs dssi-dev\n"
-        "and ladspa-sdk when the bench is configured.)");
+        "    --dssi /usr/lib/dssi/amsynth_dssi.so --rounds 21\n"
+        "The peers come from Debian's synthv1-lv2, padthv1-lv2 and amsynth. amsynth comes only as\n"
+        "DSSI and VST2: JUCE hosts no DSSI and its VST2 hosting needs an SDK Debian does not ship,\n"
+        "so the bench loads DSSI itself, compiled in when dssi-dev and ladspa-sdk are installed\n"
+        "at configure time. None of them is part of the project's setup.");
 }
 
 struct SynthSpec
@@ -97,7 +101,15 @@ int main (int argc, char** argv)
         };
 
         if (key == "--talveren") talverenBundle = path;
-        else if (key == "--sound" && talverenBundle.isNotEmpty()) add ("VST3", talverenBundle, value);
+        else if (key == "--sound")
+        {
+            if (talverenBundle.isEmpty())
+            {
+                std::fputs ("--sound needs --talveren BUNDLE before it\n", stderr);
+                return 2;
+            }
+            add ("VST3", talverenBundle, value);
+        }
         else if (key == "--vst3") add ("VST3", path, {});
         else if (key == "--lv2") add ("LV2", value, {});
         else if (key == "--dssi") add ("DSSI", path, {});
