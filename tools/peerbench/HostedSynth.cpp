@@ -26,9 +26,12 @@ public:
         scratchMidi.addEvents (midi, 0, buffer.getNumSamples(), 0);
         plugin->processBlock (buffer, scratchMidi);
 
-        for (const auto meta : scratchMidi)
-            if (meta.getMessage().isNoteOn())
-                ++ownNotes;
+        // Only blocks without input count, so a synth that echoes its
+        // input to its output is not taken for one playing on its own.
+        if (midi.isEmpty())
+            for (const auto meta : scratchMidi)
+                if (meta.getMessage().isNoteOn())
+                    ++ownNotes;
     }
 
     int ownNotesPlayed() const override { return ownNotes; }
