@@ -142,8 +142,11 @@ int main (int argc, char** argv)
         }
     }
 
-    // Some synths link a GUI toolkit that ends the process when it finds no
-    // display; the bench never opens an editor.
+    // The bench opens no window, so it uses no display: Xlib ends the process
+    // when the display it opened goes away, which a borrowed one may do in
+    // the middle of a run. Some synths link a GUI toolkit that ends the
+    // process when it finds no display; it draws offscreen instead.
+    setenv ("DISPLAY", "none", 1);
     setenv ("QT_QPA_PLATFORM", "offscreen", 0);
 
     const juce::ScopedJuceInitialiser_GUI juce;
