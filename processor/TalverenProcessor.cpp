@@ -33,6 +33,11 @@ TalverenProcessor::TalverenProcessor()
 
     reserveAudioStorage();
 
+    // What a parameter reports is compared with this before anything follows it.
+    for (int i = 0; i < tv::ParamIds::count; ++i)
+        if (auto* param = parameters.getParameter (tv::ParamIds::all[i]))
+            lastReported[(size_t) i].store (param->convertFrom0to1 (param->getValue()));
+
     for (auto* id : listenedIds)
         parameters.addParameterListener (id, this);
 
