@@ -101,7 +101,7 @@ std::optional<double> finiteNumber (const juce::XmlElement& element, const juce:
     if (! text)
         return std::nullopt;
 
-    const auto value = withExponentsSaturated (*text).getDoubleValue();
+    const auto value = numberFromText (*text);
     if (! std::isfinite (value))
         return std::nullopt;
 
@@ -132,6 +132,11 @@ int integerAttribute (const juce::XmlElement& element, const juce::Identifier& n
     return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(), (long long) std::numeric_limits<int>::max(), value);
 }
 } // namespace
+
+double numberFromText (const juce::String& text)
+{
+    return withExponentsSaturated (text).getDoubleValue();
+}
 
 SavedGen readSavedGen (const juce::XmlElement& gen)
 {

@@ -1,5 +1,6 @@
 #include "processor/TalverenProcessor.h"
 
+#include "processor/SavedStateReader.h"
 #include "processor/Settings.h"
 #include "update/UpdateChannel.h"
 
@@ -44,9 +45,11 @@ TalverenProcessor::TalverenProcessor()
     seed = drawSeed();
     melSeed = drawSeed();
 
-    const auto storedScale = tv::readSetting ("scale").getFloatValue();
-    if (storedScale >= 0.5f && storedScale <= 1.25f)
-        uiScale = storedScale;
+    // The settings file is outside input like a saved state: its numbers
+    // take the same checked reading.
+    const auto storedScale = tv::numberFromText (tv::readSetting ("scale"));
+    if (storedScale >= 0.5 && storedScale <= 1.25)
+        uiScale = (float) storedScale;
 
     regenerate();
 }

@@ -122,6 +122,7 @@ TEST (SavedStateReader, ExponentsBeyondAnyDoubleReadLikeOtherOutOfRangeNumbers)
         { "1E3499999940395355", "1E999" },
         { "-1e+99999999999999999999", "-1e999" },
         { "1E-3499999940395355", "1E-999" },
+        { "0.75E4294967296", "0.75E999" },
         { "0.5e-00000000000000000000000000000000000000000000000000000000001", "0.5e-1" },
         { "2E00000000000000000000000000000000000000000000000000000000000000", "2" },
         { "  .25E0000000000000000000000000000000000000000000000000000000000", "0.25" },
@@ -146,6 +147,7 @@ TEST (SavedStateReader, ExponentsBeyondAnyDoubleReadLikeOtherOutOfRangeNumbers)
         ASSERT_TRUE (volume.has_value());
         EXPECT_EQ (*volume, readVolume (c.sameAs));
         EXPECT_EQ (readScale (c.text), readScale (c.sameAs));
+        EXPECT_EQ (tv::numberFromText (c.text), tv::numberFromText (c.sameAs)) << "the settings file's reading";
     }
 
     EXPECT_EQ (readVolume ("0E3499999940395355"), 0.8f) << "not finite: the default";
