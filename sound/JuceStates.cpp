@@ -26,6 +26,9 @@ struct CrossoverS1 { using type = std::vector<float> Crossover::*; friend type m
 struct CrossoverS2 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS2) noexcept; };
 struct CrossoverS3 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS3) noexcept; };
 struct CrossoverS4 { using type = std::vector<float> Crossover::*; friend type memberPointer (CrossoverS4) noexcept; };
+struct CrossoverG { using type = float Crossover::*; friend type memberPointer (CrossoverG) noexcept; };
+struct CrossoverR2 { using type = float Crossover::*; friend type memberPointer (CrossoverR2) noexcept; };
+struct CrossoverH { using type = float Crossover::*; friend type memberPointer (CrossoverH) noexcept; };
 struct CompressorEnvelope { using type = Ballistics Compressor::*; friend type memberPointer (CompressorEnvelope) noexcept; };
 struct BallisticsState { using type = std::vector<float> Ballistics::*; friend type memberPointer (BallisticsState) noexcept; };
 
@@ -35,6 +38,9 @@ template struct PrivateMember<CrossoverS1, &Crossover::s1>;
 template struct PrivateMember<CrossoverS2, &Crossover::s2>;
 template struct PrivateMember<CrossoverS3, &Crossover::s3>;
 template struct PrivateMember<CrossoverS4, &Crossover::s4>;
+template struct PrivateMember<CrossoverG, &Crossover::g>;
+template struct PrivateMember<CrossoverR2, &Crossover::R2>;
+template struct PrivateMember<CrossoverH, &Crossover::h>;
 template struct PrivateMember<CompressorEnvelope, &Compressor::envelopeFilter>;
 template struct PrivateMember<BallisticsState, &Ballistics::yold>;
 
@@ -51,6 +57,23 @@ std::array<StateView, 4> crossoverStates (const Crossover& crossover) noexcept
 {
     return { viewOf (crossover.*memberPointer (CrossoverS1 {})), viewOf (crossover.*memberPointer (CrossoverS2 {})),
              viewOf (crossover.*memberPointer (CrossoverS3 {})), viewOf (crossover.*memberPointer (CrossoverS4 {})) };
+}
+
+float* iirStateToWrite (Iir& filter) noexcept
+{
+    return filter.*memberPointer (IirState {});
+}
+
+std::array<float*, 4> crossoverStatesToWrite (Crossover& crossover) noexcept
+{
+    return { (crossover.*memberPointer (CrossoverS1 {})).data(), (crossover.*memberPointer (CrossoverS2 {})).data(),
+             (crossover.*memberPointer (CrossoverS3 {})).data(), (crossover.*memberPointer (CrossoverS4 {})).data() };
+}
+
+CrossoverCoefficients crossoverCoefficients (const Crossover& crossover) noexcept
+{
+    return { crossover.*memberPointer (CrossoverG {}), crossover.*memberPointer (CrossoverR2 {}),
+             crossover.*memberPointer (CrossoverH {}) };
 }
 
 StateView compressorEnvelope (const Compressor& compressor) noexcept
