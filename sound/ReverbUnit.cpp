@@ -125,84 +125,109 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
     auto highPassed = inputHighPass, previous = inputPrevious;
     auto phase = modPhase;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In stretches of up to 64 samples: first the input path (high-pass,
+    // pre-delay, diffusers) and the modulated delays, each a chain of its
+    // own, then the lines, whose loop then holds no library call.
+    constexpr int stretch = 64;
+    std::array<float, stretch> diffusedInput, modulation0, modulation1;
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const auto x = 0.5f * (left[i] + right[i]);
-        highPassed = highPassCoeff * (highPassed + x - previous);
-        previous = x;
+        const auto n = std::min (stretch, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
 
-        auto v = pre[preIndex];
-        pre[preIndex] = highPassed;
-        if (++preIndex >= preLength)
-            preIndex = 0;
-
-        for (size_t k = 0; k < numDiffusers; ++k)
+        for (int i = 0; i < n; ++i)
         {
-            auto& index = diffuserIndex[k];
-            const auto d = diffuser[k][index];
-            const auto u = v + diffusion * d;
-            diffuser[k][index] = u;
-            v = d - diffusion * u;
-            if (++index >= diffuserLength[k])
-                index = 0;
+            const auto x = 0.5f * (l[i] + r[i]);
+            highPassed = highPassCoeff * (highPassed + x - previous);
+            previous = x;
+
+            auto v = pre[preIndex];
+            pre[preIndex] = highPassed;
+            if (++preIndex >= preLength)
+                preIndex = 0;
+
+            for (size_t k = 0; k < numDiffusers; ++k)
+            {
+                auto& index = diffuserIndex[k];
+                const auto d = diffuser[k][index];
+                const auto u = v + diffusion * d;
+                diffuser[k][index] = u;
+                v = d - diffusion * u;
+                if (++index >= diffuserLength[k])
+                    index = 0;
+            }
+            diffusedInput[(size_t) i] = v;
         }
-        const auto diffused = v;
-
-        phase += phaseStep;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-
-        std::array<float, numLines> outs;
 
         // Only the first two lines are modulated (1 to 7 ms more), which
         // keeps the tail from ringing metallically.
-        for (size_t j = 0; j < 2; ++j)
+        for (int i = 0; i < n; ++i)
         {
-            const auto lineLength = length[j];
-            const auto mod = (8.0f + 6.0f * std::sin (twoPi * (phase + 0.37f * (float) j))) * modToSamples;
-            auto p = (float) write[j] - (modulatedDelay[j] + mod);
-            while (p < 0.0f)
-                p += (float) lineLength;
-            // p lies in 0..lineLength (it can round up to the length
-            // itself), so one conditional step wraps both neighbours.
-            const auto i0 = (int) p;
-            const auto frac = p - (float) i0;
-            const auto ia = i0 >= lineLength ? i0 - lineLength : i0;
-            const auto ib = ia + 1 >= lineLength ? ia + 1 - lineLength : ia + 1;
-            const auto a = line[j][ia];
-            const auto b = line[j][ib];
-            const auto value = a + frac * (b - a);
-            state[j] = damp * state[j] + undamped * value;
-            outs[j] = state[j] * gain[j];
+            phase += phaseStep;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            modulation0[(size_t) i] = (8.0f + 6.0f * std::sin (twoPi * phase)) * modToSamples;
+            modulation1[(size_t) i] = (8.0f + 6.0f * std::sin (twoPi * (phase + 0.37f))) * modToSamples;
         }
 
-        for (size_t j = 2; j < numLines; ++j)
+        for (int i = 0; i < n; ++i)
         {
-            const auto value = line[j][read[j]];
-            if (++read[j] >= length[j])
-                read[j] = 0;
-            state[j] = damp * state[j] + undamped * value;
-            outs[j] = state[j] * gain[j];
+            std::array<float, numLines> outs;
+            const float mods[2] = { modulation0[(size_t) i], modulation1[(size_t) i] };
+
+#pragma GCC unroll 2
+            for (size_t j = 0; j < 2; ++j)
+            {
+                const auto lineLength = length[j];
+                auto p = (float) write[j] - (modulatedDelay[j] + mods[j]);
+                while (p < 0.0f)
+                    p += (float) lineLength;
+                // p lies in 0..lineLength (it can round up to the length
+                // itself), so one conditional step wraps both neighbours.
+                const auto i0 = (int) p;
+                const auto frac = p - (float) i0;
+                const auto ia = i0 >= lineLength ? i0 - lineLength : i0;
+                const auto ib = ia + 1 >= lineLength ? ia + 1 - lineLength : ia + 1;
+                const auto a = line[j][ia];
+                const auto b = line[j][ib];
+                const auto value = a + frac * (b - a);
+                state[j] = damp * state[j] + undamped * value;
+                outs[j] = state[j] * gain[j];
+            }
+
+#pragma GCC unroll 6
+            for (size_t j = 2; j < numLines; ++j)
+            {
+                const auto value = line[j][read[j]];
+                if (++read[j] >= length[j])
+                    read[j] = 0;
+                state[j] = damp * state[j] + undamped * value;
+                outs[j] = state[j] * gain[j];
+            }
+
+            // Householder reflection: identity minus 2/8 of the all-ones matrix.
+            auto sum = 0.0f;
+#pragma GCC unroll 8
+            for (size_t j = 0; j < numLines; ++j)
+                sum += outs[j];
+            const auto reflection = 0.25f * sum;
+            const auto inject = 0.5f * diffusedInput[(size_t) i];
+
+#pragma GCC unroll 8
+            for (size_t j = 0; j < numLines; ++j)
+            {
+                line[j][write[j]] = outs[j] - reflection + (j % 2 == 0 ? inject : -inject);
+                if (++write[j] >= length[j])
+                    write[j] = 0;
+            }
+
+            const auto wetLeft = outs[0] - outs[2] + outs[4] - outs[6];
+            const auto wetRight = outs[1] - outs[3] + outs[5] - outs[7];
+            l[i] = dry * l[i] + wet * wetLeft;
+            r[i] = dry * r[i] + wet * wetRight;
         }
-
-        // Householder reflection: identity minus 2/8 of the all-ones matrix.
-        auto sum = 0.0f;
-        for (auto o : outs)
-            sum += o;
-        const auto reflection = 0.25f * sum;
-        const auto inject = 0.5f * diffused;
-
-        for (size_t j = 0; j < numLines; ++j)
-        {
-            line[j][write[j]] = outs[j] - reflection + (j % 2 == 0 ? inject : -inject);
-            if (++write[j] >= length[j])
-                write[j] = 0;
-        }
-
-        const auto wetLeft = outs[0] - outs[2] + outs[4] - outs[6];
-        const auto wetRight = outs[1] - outs[3] + outs[5] - outs[7];
-        left[i] = dry * left[i] + wet * wetLeft;
-        right[i] = dry * right[i] + wet * wetRight;
     }
 
     for (size_t j = 0; j < lines.size(); ++j)
