@@ -137,28 +137,45 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
         float* const l = left + start;
         float* const r = right + start;
 
-        for (int i = 0; i < n; ++i)
+        // In runs that end where the pre-delay or a diffuser wraps, so that
+        // inside a run no index needs a check.
+        for (int i = 0; i < n;)
         {
-            const auto x = 0.5f * (l[i] + r[i]);
-            highPassed = highPassCoeff * (highPassed + x - previous);
-            previous = x;
-
-            auto v = pre[preIndex];
-            pre[preIndex] = highPassed;
-            if (++preIndex >= preLength)
-                preIndex = 0;
-
+            auto run = std::min (n - i, preLength - preIndex);
             for (size_t k = 0; k < numDiffusers; ++k)
+                run = std::min (run, diffuserLength[k] - diffuserIndex[k]);
+
+            float* const preAt = pre + preIndex;
+            std::array<float*, numDiffusers> at;
+            for (size_t k = 0; k < numDiffusers; ++k)
+                at[k] = diffuser[k] + diffuserIndex[k];
+
+            for (int t = 0; t < run; ++t)
             {
-                auto& index = diffuserIndex[k];
-                const auto d = diffuser[k][index];
-                const auto u = v + diffusion * d;
-                diffuser[k][index] = u;
-                v = d - diffusion * u;
-                if (++index >= diffuserLength[k])
-                    index = 0;
+                const auto x = 0.5f * (l[i + t] + r[i + t]);
+                highPassed = highPassCoeff * (highPassed + x - previous);
+                previous = x;
+
+                auto v = preAt[t];
+                preAt[t] = highPassed;
+
+#pragma GCC unroll 4
+                for (size_t k = 0; k < numDiffusers; ++k)
+                {
+                    const auto d = at[k][t];
+                    const auto u = v + diffusion * d;
+                    at[k][t] = u;
+                    v = d - diffusion * u;
+                }
+                diffusedInput[(size_t) (i + t)] = v;
             }
-            diffusedInput[(size_t) i] = v;
+
+            i += run;
+            if ((preIndex += run) >= preLength)
+                preIndex = 0;
+            for (size_t k = 0; k < numDiffusers; ++k)
+                if ((diffuserIndex[k] += run) >= diffuserLength[k])
+                    diffuserIndex[k] = 0;
         }
 
         // Only the first two lines are modulated (1 to 7 ms more), which
@@ -172,61 +189,79 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
             modulation1[(size_t) i] = (8.0f + 6.0f * std::sin (twoPi * (phase + 0.37f))) * modToSamples;
         }
 
-        for (int i = 0; i < n; ++i)
+        // In runs that end where a line's read or write position wraps.
+        for (int i = 0; i < n;)
         {
-            std::array<float, numLines> outs;
-            const float mods[2] = { modulation0[(size_t) i], modulation1[(size_t) i] };
+            auto run = n - i;
+            for (size_t j = 0; j < numLines; ++j)
+                run = std::min ({ run, length[j] - write[j], length[j] - read[j] });
+
+            std::array<float*, numLines> writeAt;
+            std::array<const float*, numLines> readAt;
+            for (size_t j = 0; j < numLines; ++j)
+            {
+                writeAt[j] = line[j] + write[j];
+                readAt[j] = line[j] + read[j];
+            }
+
+            for (int t = 0; t < run; ++t)
+            {
+                std::array<float, numLines> outs;
+                const float mods[2] = { modulation0[(size_t) (i + t)], modulation1[(size_t) (i + t)] };
 
 #pragma GCC unroll 2
-            for (size_t j = 0; j < 2; ++j)
-            {
-                const auto lineLength = length[j];
-                auto p = (float) write[j] - (modulatedDelay[j] + mods[j]);
-                while (p < 0.0f)
-                    p += (float) lineLength;
-                // p lies in 0..lineLength (it can round up to the length
-                // itself), so one conditional step wraps both neighbours.
-                const auto i0 = (int) p;
-                const auto frac = p - (float) i0;
-                const auto ia = i0 >= lineLength ? i0 - lineLength : i0;
-                const auto ib = ia + 1 >= lineLength ? ia + 1 - lineLength : ia + 1;
-                const auto a = line[j][ia];
-                const auto b = line[j][ib];
-                const auto value = a + frac * (b - a);
-                state[j] = damp * state[j] + undamped * value;
-                outs[j] = state[j] * gain[j];
-            }
+                for (size_t j = 0; j < 2; ++j)
+                {
+                    const auto lineLength = length[j];
+                    auto p = (float) (write[j] + t) - (modulatedDelay[j] + mods[j]);
+                    while (p < 0.0f)
+                        p += (float) lineLength;
+                    // p lies in 0..lineLength (it can round up to the length
+                    // itself), so one conditional step wraps both neighbours.
+                    const auto i0 = (int) p;
+                    const auto frac = p - (float) i0;
+                    const auto ia = i0 >= lineLength ? i0 - lineLength : i0;
+                    const auto ib = ia + 1 >= lineLength ? ia + 1 - lineLength : ia + 1;
+                    const auto a = line[j][ia];
+                    const auto b = line[j][ib];
+                    const auto value = a + frac * (b - a);
+                    state[j] = damp * state[j] + undamped * value;
+                    outs[j] = state[j] * gain[j];
+                }
 
 #pragma GCC unroll 6
-            for (size_t j = 2; j < numLines; ++j)
-            {
-                const auto value = line[j][read[j]];
-                if (++read[j] >= length[j])
-                    read[j] = 0;
-                state[j] = damp * state[j] + undamped * value;
-                outs[j] = state[j] * gain[j];
+                for (size_t j = 2; j < numLines; ++j)
+                {
+                    state[j] = damp * state[j] + undamped * readAt[j][t];
+                    outs[j] = state[j] * gain[j];
+                }
+
+                // Householder reflection: identity minus 2/8 of the all-ones matrix.
+                auto sum = 0.0f;
+#pragma GCC unroll 8
+                for (size_t j = 0; j < numLines; ++j)
+                    sum += outs[j];
+                const auto reflection = 0.25f * sum;
+                const auto inject = 0.5f * diffusedInput[(size_t) (i + t)];
+
+#pragma GCC unroll 8
+                for (size_t j = 0; j < numLines; ++j)
+                    writeAt[j][t] = outs[j] - reflection + (j % 2 == 0 ? inject : -inject);
+
+                const auto wetLeft = outs[0] - outs[2] + outs[4] - outs[6];
+                const auto wetRight = outs[1] - outs[3] + outs[5] - outs[7];
+                l[i + t] = dry * l[i + t] + wet * wetLeft;
+                r[i + t] = dry * r[i + t] + wet * wetRight;
             }
 
-            // Householder reflection: identity minus 2/8 of the all-ones matrix.
-            auto sum = 0.0f;
-#pragma GCC unroll 8
-            for (size_t j = 0; j < numLines; ++j)
-                sum += outs[j];
-            const auto reflection = 0.25f * sum;
-            const auto inject = 0.5f * diffusedInput[(size_t) i];
-
-#pragma GCC unroll 8
+            i += run;
             for (size_t j = 0; j < numLines; ++j)
             {
-                line[j][write[j]] = outs[j] - reflection + (j % 2 == 0 ? inject : -inject);
-                if (++write[j] >= length[j])
+                if ((write[j] += run) >= length[j])
                     write[j] = 0;
+                if ((read[j] += run) >= length[j])
+                    read[j] = 0;
             }
-
-            const auto wetLeft = outs[0] - outs[2] + outs[4] - outs[6];
-            const auto wetRight = outs[1] - outs[3] + outs[5] - outs[7];
-            l[i] = dry * l[i] + wet * wetLeft;
-            r[i] = dry * r[i] + wet * wetRight;
         }
     }
 
