@@ -29,6 +29,13 @@ struct CrossoverS4 { using type = std::vector<float> Crossover::*; friend type m
 struct CrossoverG { using type = float Crossover::*; friend type memberPointer (CrossoverG) noexcept; };
 struct CrossoverR2 { using type = float Crossover::*; friend type memberPointer (CrossoverR2) noexcept; };
 struct CrossoverH { using type = float Crossover::*; friend type memberPointer (CrossoverH) noexcept; };
+struct CompressorThreshold { using type = float Compressor::*; friend type memberPointer (CompressorThreshold) noexcept; };
+struct CompressorThresholdInverse { using type = float Compressor::*; friend type memberPointer (CompressorThresholdInverse) noexcept; };
+struct CompressorRatioInverse { using type = float Compressor::*; friend type memberPointer (CompressorRatioInverse) noexcept; };
+struct BallisticsAttack { using type = float Ballistics::*; friend type memberPointer (BallisticsAttack) noexcept; };
+struct BallisticsRelease { using type = float Ballistics::*; friend type memberPointer (BallisticsRelease) noexcept; };
+using LevelType = juce::dsp::BallisticsFilterLevelCalculationType;
+struct BallisticsLevelType { using type = LevelType Ballistics::*; friend type memberPointer (BallisticsLevelType) noexcept; };
 struct CompressorEnvelope { using type = Ballistics Compressor::*; friend type memberPointer (CompressorEnvelope) noexcept; };
 struct BallisticsState { using type = std::vector<float> Ballistics::*; friend type memberPointer (BallisticsState) noexcept; };
 
@@ -41,6 +48,12 @@ template struct PrivateMember<CrossoverS4, &Crossover::s4>;
 template struct PrivateMember<CrossoverG, &Crossover::g>;
 template struct PrivateMember<CrossoverR2, &Crossover::R2>;
 template struct PrivateMember<CrossoverH, &Crossover::h>;
+template struct PrivateMember<CompressorThreshold, &Compressor::threshold>;
+template struct PrivateMember<CompressorThresholdInverse, &Compressor::thresholdInverse>;
+template struct PrivateMember<CompressorRatioInverse, &Compressor::ratioInverse>;
+template struct PrivateMember<BallisticsAttack, &Ballistics::cteAT>;
+template struct PrivateMember<BallisticsRelease, &Ballistics::cteRL>;
+template struct PrivateMember<BallisticsLevelType, &Ballistics::levelType>;
 template struct PrivateMember<CompressorEnvelope, &Compressor::envelopeFilter>;
 template struct PrivateMember<BallisticsState, &Ballistics::yold>;
 
@@ -79,5 +92,19 @@ CrossoverCoefficients crossoverCoefficients (const Crossover& crossover) noexcep
 StateView compressorEnvelope (const Compressor& compressor) noexcept
 {
     return viewOf (compressor.*memberPointer (CompressorEnvelope {}).*memberPointer (BallisticsState {}));
+}
+
+float* compressorEnvelopeToWrite (Compressor& compressor) noexcept
+{
+    return (compressor.*memberPointer (CompressorEnvelope {}).*memberPointer (BallisticsState {})).data();
+}
+
+CompressorSettings compressorSettings (const Compressor& compressor) noexcept
+{
+    const auto& envelope = compressor.*memberPointer (CompressorEnvelope {});
+    return { compressor.*memberPointer (CompressorThreshold {}), compressor.*memberPointer (CompressorThresholdInverse {}),
+             compressor.*memberPointer (CompressorRatioInverse {}), envelope.*memberPointer (BallisticsAttack {}),
+             envelope.*memberPointer (BallisticsRelease {}),
+             envelope.*memberPointer (BallisticsLevelType {}) == LevelType::peak };
 }
 } // namespace tv::juceStates

@@ -44,4 +44,18 @@ CrossoverCoefficients crossoverCoefficients (const juce::dsp::LinkwitzRileyFilte
 
 /** The compressor's envelope follower state, one value per channel. */
 StateView compressorEnvelope (const juce::dsp::Compressor<float>& compressor) noexcept;
+
+/** The same state, for a render that runs the compressor's arithmetic in its
+    own loop and writes it back. */
+float* compressorEnvelopeToWrite (juce::dsp::Compressor<float>& compressor) noexcept;
+
+/** What the compressor's processSample works with: its linear threshold,
+    the inverses of threshold and ratio, the envelope's attack and release
+    factors, and whether the envelope follows the peak (else the RMS). */
+struct CompressorSettings
+{
+    float threshold = 1.0f, thresholdInverse = 1.0f, ratioInverse = 1.0f, attackFactor = 0.0f, releaseFactor = 0.0f;
+    bool followsPeak = true;
+};
+CompressorSettings compressorSettings (const juce::dsp::Compressor<float>& compressor) noexcept;
 } // namespace tv::juceStates
