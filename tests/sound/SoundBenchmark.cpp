@@ -146,7 +146,8 @@ void chainRestAfterChord (benchmark::State& state)
     seconds and more before the chain may rest, so every four audio seconds
     a fresh engine plays the chord again (outside the timing); the chain never
     rests while it is timed. Reports ms_per_audio_s, CPU milliseconds per
-    second of audio. */
+    second of audio (the harness prints an inverted rate with an "s" after
+    it). */
 void chainTail (benchmark::State& state)
 {
     const int presetIndex = (int) state.range (0);
