@@ -212,21 +212,25 @@ void SynthEngine::applyGlue (float* left, float* right, int numSamples, float am
     float* const envelope = juceStates::compressorEnvelopeToWrite (glueCompressor);
     const auto exponent = settings.ratioInverse - 1.0f;
 
-    auto compress = [&settings, exponent] (float* x, int n, float& env) noexcept
+    // One channel's step; both channels go through one loop, so that their
+    // envelopes, each a chain of dependent operations, overlap.
+    auto compress = [&settings, exponent] (float input, float& env) noexcept
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto input = x[i];
-            const auto level = std::abs (input);
-            const auto factor = level > env ? settings.attackFactor : settings.releaseFactor;
-            env = level + factor * (env - level);
-            const auto gain = env < settings.threshold ? 1.0f : std::pow (env * settings.thresholdInverse, exponent);
-            x[i] = gain * input;
-        }
+        const auto level = std::abs (input);
+        const auto factor = level > env ? settings.attackFactor : settings.releaseFactor;
+        env = level + factor * (env - level);
+        const auto gain = env < settings.threshold ? 1.0f : std::pow (env * settings.thresholdInverse, exponent);
+        return gain * input;
     };
 
-    compress (left, numSamples, envelope[0]);
-    compress (right, numSamples, envelope[1]);
+    auto envL = envelope[0], envR = envelope[1];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = compress (left[i], envL);
+        right[i] = compress (right[i], envR);
+    }
+    envelope[0] = envL;
+    envelope[1] = envR;
 
     // The compressor's envelope never recovers from a value that is not finite.
     if (numSamples > 0 && ! (std::isfinite (left[numSamples - 1]) && std::isfinite (right[numSamples - 1])))
