@@ -27,6 +27,7 @@ struct ChainCase
     double sampleRate = 48000.0;
     double bpm = 120.0;
     std::vector<int> stretches { 512 };
+    bool flushDenormals = false; ///< as the audio callback does
 };
 
 struct Comparison
@@ -42,6 +43,10 @@ struct Comparison
     through the frozen reference chain; compares the two sample by sample. */
 Comparison compareWithReference (const ChainCase& c)
 {
+    std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
+    if (c.flushDenormals)
+        noDenormals = std::make_unique<juce::ScopedNoDenormals>();
+
     const int holdSamples = (int) c.sampleRate, totalSamples = 3 * (int) c.sampleRate;
     const int notes[] = { 48, 55, 60, 64, 71 };
 
@@ -154,6 +159,8 @@ std::vector<ChainCase> chainCases()
                            fx.delay = 0.5f;
                        },
                        44100.0, 97.0, { 1, 37, 0, 512, 256, 3, 160, 2048 } });
+    cases.push_back ({ "denormals flushed, as on the audio thread", 1, [] (FxParams& fx) { fx.ott = 1.0f; fx.reverb = 0.8f; },
+                       48000.0, 120.0, { 512 }, true });
     cases.push_back ({ "96 kHz, fast tempo", 4, [] (FxParams& fx) { fx.reverb = 0.9f; fx.glue = 0.6f; },
                        96000.0, 300.0, { 480 } });
     return cases;
