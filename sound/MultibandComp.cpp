@@ -39,6 +39,12 @@ constexpr float smoothingSeconds = 0.0015f;
 constexpr float upwardFloorDb = -64.0f;
 constexpr int targetUpdateInterval = 16;
 
+/** Followed levels below this (-64.4 dB) are under the upward floor and
+    far from the rounding of the level in dB: their target is the make-up
+    alone, worked out once per call instead of with a logarithm and a power
+    every 16 samples (a tail that no longer reaches the multiband sits there). */
+constexpr float silentLevel = 6.0e-4f;
+
 /** The gain a band moves toward at its followed level env (linear). */
 float targetGain (const BandConstants& band, float env, float amount, float downRatio, float upRatio,
                   float upLimitDb) noexcept
@@ -145,6 +151,11 @@ void MultibandComp::process (float* left, float* right, int numSamples, float am
     const auto upRatio = 1.0f + 2.5f * amount;
     const auto upLimitDb = 12.0f * amount;
 
+    // What targetGain gives for every level below silentLevel.
+    std::array<float, numBands> silentTargets;
+    for (size_t b = 0; b < bands.size(); ++b)
+        silentTargets[b] = juce::Decibels::decibelsToGain (0.0f + amount * bands[b].makeUpDbPerAmount);
+
     auto env = envelopes;
     auto gain = gains;
     auto target = targets;
@@ -198,7 +209,9 @@ void MultibandComp::process (float* left, float* right, int numSamples, float am
                 float lanes[4];
                 _mm_storeu_ps (lanes, envV);
                 for (size_t b = 0; b < bands.size(); ++b)
-                    target[b] = targetGain (bands[b], lanes[b], amount, downRatio, upRatio, upLimitDb);
+                    target[b] = lanes[b] + 1e-9f < silentLevel
+                                  ? silentTargets[b]
+                                  : targetGain (bands[b], lanes[b], amount, downRatio, upRatio, upLimitDb);
                 targetV = _mm_setr_ps (target[0], target[1], target[2], 0.0f);
             }
 
@@ -303,7 +316,9 @@ void MultibandComp::process (float* left, float* right, int numSamples, float am
                 env[b] = coeff * env[b] + (1.0f - coeff) * x;
 
                 if (updateTargets)
-                    target[b] = targetGain (bands[b], env[b], amount, downRatio, upRatio, upLimitDb);
+                    target[b] = env[b] + 1e-9f < silentLevel
+                                  ? silentTargets[b]
+                                  : targetGain (bands[b], env[b], amount, downRatio, upRatio, upLimitDb);
 
                 gain[b] = smoothing * gain[b] + (1.0f - smoothing) * target[b];
             }

@@ -1,7 +1,13 @@
+#include "sound/FxTestSignals.h"
 #include "sound/MallocTrap.h"
 #include "sound/SynthEngine.h"
 #include "sound/VoiceDriver.h"
 #include "sound/reference/ReferenceChain.h"
+#include "sound/reference/MultibandComp.h"
+#include "sound/reference/PingPongDelay.h"
+#include "sound/reference/ReverbUnit.h"
+#include "sound/reference/ToneEq.h"
+#include "sound/reference/WidthChorus.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +188,98 @@ TEST (ChainReference, MatchesTheFrozenChainWithinOneHundredThousandth)
         EXPECT_GT (result.peak, 0.05f) << "the chord must be heard";
         std::printf ("[ chain    ] %-40s largest difference %.3g at %ld, tail peak %.3g\n", c.name,
                      (double) result.largestDifference, result.at, (double) result.tailPeak);
+    }
+}
+
+namespace
+{
+/** A music-like burst that fades out exponentially over its length, from
+    full level to -100 dB, so every level a unit meets in a tail passes by. */
+test::StereoSignal fadingMusic (int numSamples, double sampleRate)
+{
+    auto s = test::makeMusicLikeSignal (numSamples, sampleRate);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto fade = (float) std::pow (10.0, -5.0 * i / numSamples);
+        s.left[(size_t) i] *= fade;
+        s.right[(size_t) i] *= fade;
+    }
+    return s;
+}
+
+/** Runs a unit and its frozen twin over the same signal in uneven
+    stretches; returns the largest difference between their outputs. */
+template <typename Unit, typename Frozen, typename Run>
+float largestUnitDifference (Unit& unit, Frozen& frozen, const test::StereoSignal& input, Run run)
+{
+    auto a = input, b = input;
+    const int stretches[] = { 512, 1, 37, 0, 300, 2048 };
+    for (int done = 0, k = 0; done < input.size(); ++k)
+    {
+        const auto n = std::min (stretches[k % 6], input.size() - done);
+        run (unit, a.left.data() + done, a.right.data() + done, n);
+        run (frozen, b.left.data() + done, b.right.data() + done, n);
+        done += n;
+    }
+
+    auto largest = 0.0f;
+    for (size_t i = 0; i < a.left.size(); ++i)
+        largest = std::max ({ largest, std::fabs (a.left[i] - b.left[i]), std::fabs (a.right[i] - b.right[i]) });
+    return largest;
+}
+} // namespace
+
+TEST (ChainReference, EachUnitMatchesItsFrozenTwinAsTheSignalFades)
+{
+    // Unit by unit, so that a difference shows where it starts; the fade
+    // takes the multiband's bands through its upward floor and every line
+    // down to a tail.
+    const auto sr = 48000.0;
+    const auto input = fadingMusic (4 * (int) sr, sr);
+    const auto limit = 1.0e-5f;
+
+    for (int preset : { 0, 11, 14 })
+    {
+        SCOPED_TRACE (preset);
+        ToneEq eq;
+        reference::ToneEq frozenEq;
+        eq.prepare (sr);
+        frozenEq.prepare (sr);
+        eq.selectPreset (preset);
+        frozenEq.selectPreset (preset);
+        EXPECT_LE (largestUnitDifference (eq, frozenEq, input, [] (auto& u, float* l, float* r, int n) { u.process (l, r, n); }), limit);
+    }
+
+    for (float amount : { 0.0011f, 0.35f, 1.0f })
+    {
+        SCOPED_TRACE (amount);
+        MultibandComp comp;
+        reference::MultibandComp frozenComp;
+        comp.prepare (sr);
+        frozenComp.prepare (sr);
+        EXPECT_LE (largestUnitDifference (comp, frozenComp, input, [amount] (auto& u, float* l, float* r, int n) { u.process (l, r, n, amount); }), limit)
+            << "multiband";
+
+        WidthChorus width;
+        reference::WidthChorus frozenWidth;
+        width.prepare (sr);
+        frozenWidth.prepare (sr);
+        EXPECT_LE (largestUnitDifference (width, frozenWidth, input, [amount] (auto& u, float* l, float* r, int n) { u.process (l, r, n, amount); }), limit)
+            << "width";
+
+        PingPongDelay delay;
+        reference::PingPongDelay frozenDelay;
+        delay.prepare (sr);
+        frozenDelay.prepare (sr);
+        EXPECT_LE (largestUnitDifference (delay, frozenDelay, input, [amount] (auto& u, float* l, float* r, int n) { u.process (l, r, n, 0.7f * amount, 0.31); }), limit)
+            << "delay";
+
+        ReverbUnit reverb;
+        reference::ReverbUnit frozenReverb;
+        reverb.prepare (sr);
+        frozenReverb.prepare (sr);
+        EXPECT_LE (largestUnitDifference (reverb, frozenReverb, input, [amount] (auto& u, float* l, float* r, int n) { u.process (l, r, n, amount, 1.0f - amount); }), limit)
+            << "reverb";
     }
 }
 } // namespace tv
