@@ -125,58 +125,16 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
     auto highPassed = inputHighPass, previous = inputPrevious;
     auto phase = modPhase;
 
-    // In stretches of up to 64 samples: first the input path (high-pass,
-    // pre-delay, diffusers) and the modulated delays, each a chain of its
-    // own, then the lines, whose loop then holds no library call.
+    // In stretches of up to 64 samples: the modulated delays first, so that
+    // the loop through the input path and the lines holds no library call.
     constexpr int stretch = 64;
-    std::array<float, stretch> diffusedInput, modulation0, modulation1;
+    std::array<float, stretch> modulation0, modulation1;
 
     for (int start = 0; start < numSamples; start += stretch)
     {
         const auto n = std::min (stretch, numSamples - start);
         float* const l = left + start;
         float* const r = right + start;
-
-        // In runs that end where the pre-delay or a diffuser wraps, so that
-        // inside a run no index needs a check.
-        for (int i = 0; i < n;)
-        {
-            auto run = std::min (n - i, preLength - preIndex);
-            for (size_t k = 0; k < numDiffusers; ++k)
-                run = std::min (run, diffuserLength[k] - diffuserIndex[k]);
-
-            float* const preAt = pre + preIndex;
-            std::array<float*, numDiffusers> at;
-            for (size_t k = 0; k < numDiffusers; ++k)
-                at[k] = diffuser[k] + diffuserIndex[k];
-
-            for (int t = 0; t < run; ++t)
-            {
-                const auto x = 0.5f * (l[i + t] + r[i + t]);
-                highPassed = highPassCoeff * (highPassed + x - previous);
-                previous = x;
-
-                auto v = preAt[t];
-                preAt[t] = highPassed;
-
-#pragma GCC unroll 4
-                for (size_t k = 0; k < numDiffusers; ++k)
-                {
-                    const auto d = at[k][t];
-                    const auto u = v + diffusion * d;
-                    at[k][t] = u;
-                    v = d - diffusion * u;
-                }
-                diffusedInput[(size_t) (i + t)] = v;
-            }
-
-            i += run;
-            if ((preIndex += run) >= preLength)
-                preIndex = 0;
-            for (size_t k = 0; k < numDiffusers; ++k)
-                if ((diffuserIndex[k] += run) >= diffuserLength[k])
-                    diffuserIndex[k] = 0;
-        }
 
         // Only the first two lines are modulated (1 to 7 ms more), which
         // keeps the tail from ringing metallically.
@@ -189,12 +147,20 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
             modulation1[(size_t) i] = (8.0f + 6.0f * std::sin (twoPi * (phase + 0.37f))) * modToSamples;
         }
 
-        // In runs that end where a line's read or write position wraps.
+        // In runs that end where the pre-delay, a diffuser or a line's read
+        // or write position wraps, so that inside a run no index needs a check.
         for (int i = 0; i < n;)
         {
-            auto run = n - i;
+            auto run = std::min (n - i, preLength - preIndex);
+            for (size_t k = 0; k < numDiffusers; ++k)
+                run = std::min (run, diffuserLength[k] - diffuserIndex[k]);
             for (size_t j = 0; j < numLines; ++j)
                 run = std::min ({ run, length[j] - write[j], length[j] - read[j] });
+
+            float* const preAt = pre + preIndex;
+            std::array<float*, numDiffusers> diffuserAt;
+            for (size_t k = 0; k < numDiffusers; ++k)
+                diffuserAt[k] = diffuser[k] + diffuserIndex[k];
 
             std::array<float*, numLines> writeAt;
             std::array<const float*, numLines> readAt;
@@ -206,6 +172,24 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
 
             for (int t = 0; t < run; ++t)
             {
+                // The input: high-passed mono sum, pre-delay, diffusers.
+                const auto x = 0.5f * (l[i + t] + r[i + t]);
+                highPassed = highPassCoeff * (highPassed + x - previous);
+                previous = x;
+
+                auto v = preAt[t];
+                preAt[t] = highPassed;
+
+#pragma GCC unroll 4
+                for (size_t k = 0; k < numDiffusers; ++k)
+                {
+                    const auto d = diffuserAt[k][t];
+                    const auto u = v + diffusion * d;
+                    diffuserAt[k][t] = u;
+                    v = d - diffusion * u;
+                }
+                const auto diffused = v;
+
                 std::array<float, numLines> outs;
                 const float mods[2] = { modulation0[(size_t) (i + t)], modulation1[(size_t) (i + t)] };
 
@@ -242,7 +226,7 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
                 for (size_t j = 0; j < numLines; ++j)
                     sum += outs[j];
                 const auto reflection = 0.25f * sum;
-                const auto inject = 0.5f * diffusedInput[(size_t) (i + t)];
+                const auto inject = 0.5f * diffused;
 
 #pragma GCC unroll 8
                 for (size_t j = 0; j < numLines; ++j)
@@ -255,6 +239,11 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
             }
 
             i += run;
+            if ((preIndex += run) >= preLength)
+                preIndex = 0;
+            for (size_t k = 0; k < numDiffusers; ++k)
+                if ((diffuserIndex[k] += run) >= diffuserLength[k])
+                    diffuserIndex[k] = 0;
             for (size_t j = 0; j < numLines; ++j)
             {
                 if ((write[j] += run) >= length[j])
