@@ -2,6 +2,7 @@
 
 #include "processor/TalverenProcessor.h"
 #include "ui/look/PaintHelpers.h"
+#include "ui/look/TextureDraw.h"
 
 #include <cmath>
 
@@ -155,8 +156,8 @@ void Knob::paint (juce::Graphics& g)
         g.setOpacity (1.0f);
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
         const auto drift = std::fmod (5.0f * palette->seconds(), 60.0f);
-        g.drawImage (palette->accentTexture, juce::Rectangle<float> (c.x - 3.0f * r - drift, c.y - 1.2f * r, 9.0f * r, 2.6f * r),
-                     juce::RectanglePlacement::stretchToFit);
+        drawImageStretched (g, palette->accentTexture,
+                            juce::Rectangle<float> (c.x - 3.0f * r - drift, c.y - 1.2f * r, 9.0f * r, 2.6f * r));
 
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), c.x, c.y - r,
                                                  juce::Colours::white.withAlpha (0.0f), c.x, c.y, false));
