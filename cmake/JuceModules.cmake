@@ -66,16 +66,27 @@ target_compile_definitions(juce_plugin_modules
 # first, so its objects (which define everything the plug-in copy defines,
 # and the hosting code) stand in for the plug-in copy of the module, and the
 # shipped binaries carry no hosting code.
-add_library(juce_host_modules STATIC)
-get_target_property(tv_juce_processors_sources juce::juce_audio_processors INTERFACE_JUCE_MODULE_SOURCES)
-target_sources(juce_host_modules PRIVATE ${tv_juce_processors_sources})
-target_compile_definitions(juce_host_modules PUBLIC JUCE_PLUGINHOST_VST3=1)
-target_link_libraries(juce_host_modules PUBLIC juce_plugin_modules)
-set_target_properties(juce_host_modules PROPERTIES
-  POSITION_INDEPENDENT_CODE TRUE
-  C_VISIBILITY_PRESET hidden
-  CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN TRUE)
+# tv_add_juce_hosting_library(NAME FLAG...) makes such a library with the
+# given hosting flags; tools that host other formats make their own.
+function(tv_add_juce_hosting_library name)
+  add_library(${name} STATIC)
+  get_target_property(tv_juce_processors_sources juce::juce_audio_processors INTERFACE_JUCE_MODULE_SOURCES)
+  target_sources(${name} PRIVATE ${tv_juce_processors_sources})
+  target_compile_definitions(${name} PUBLIC ${ARGN})
+  target_link_libraries(${name} PUBLIC juce_plugin_modules)
+  set_target_properties(${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN TRUE)
+endfunction()
+
+tv_add_juce_hosting_library(juce_host_modules JUCE_PLUGINHOST_VST3=1)
+
+# The side-by-side bench (tools/peerbench) also hosts LV2 synths.
+if(TV_BUILD_PEERBENCH)
+  tv_add_juce_hosting_library(juce_peer_host_modules JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+endif()
 
 # JUCE's recommended flags build its modules at -O3, which costs a quarter
 # more compile time than -O2 (juce_gui_basics: 74 s against 55 s) for code

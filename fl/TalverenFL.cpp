@@ -8,6 +8,7 @@
 #include "fl/FlStateChunk.h"
 #include "fl/PianoRollNoteBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -131,11 +132,14 @@ intptr_t TalverenFL::handleHostMessage (uintptr_t messageId, intptr_t /*index*/,
 
         case msg::setBlockSizeMessage:
         {
-            // The render prepares for this many frames on the audio thread:
-            // a size beyond what any host uses is refused, not allocated.
+            // The render prepares for this many frames on the audio thread,
+            // never more than maxBlockSize. A larger host block is that
+            // size: refusing it would leave a smaller preparation that the
+            // first long render replaces, silencing what sounds; longer
+            // renders are played in chunks.
             const auto frames = (int32_t) (uint32_t) (uint64_t) value;
-            if (value > 0 && frames >= 1 && frames <= maxBlockSize)
-                blockSize.store (frames);
+            if (value > 0 && frames >= 1)
+                blockSize.store (std::min (frames, (int32_t) maxBlockSize));
             return 0;
         }
 

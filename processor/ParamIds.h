@@ -30,21 +30,25 @@ inline constexpr const char* all[] = { mood, key, bars, flow, rhythm, spice, bas
 
 inline constexpr int count = (int) (sizeof (all) / sizeof (all[0]));
 
-/** True for one of the 18 ids (compares the text, not the pointer). */
-inline bool isKnown (const char* id) noexcept
+/** The place of id in `all` (compares the text, not the pointer), -1 for
+    an id that is none of the 18. */
+inline int indexOf (const char* id) noexcept
 {
     if (id == nullptr)
-        return false;
+        return -1;
 
-    for (auto* known : all)
+    for (int i = 0; i < count; ++i)
     {
-        auto* a = known;
+        auto* a = all[i];
         auto* b = id;
         while (*a != 0 && *a == *b)
             ++a, ++b;
         if (*a == 0 && *b == 0)
-            return true;
+            return i;
     }
-    return false;
+    return -1;
 }
+
+/** True for one of the 18 ids (compares the text, not the pointer). */
+inline bool isKnown (const char* id) noexcept { return indexOf (id) >= 0; }
 } // namespace tv::ParamIds

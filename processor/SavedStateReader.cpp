@@ -46,6 +46,54 @@ std::optional<juce::String> shortAttribute (const juce::XmlElement& element, con
     return text ? checkedString (*text, maxBytes) : std::nullopt;
 }
 
+/** Digits of an exponent that still matter to a double: beyond 308 every
+    exponent gives infinity or zero, also with a mantissa of 64 digits. */
+constexpr std::size_t maxExponentDigits = 4;
+
+/** The number text with every exponent of more significant digits than
+    maxExponentDigits cut to that many nines. JUCE's parser gathers the
+    exponent in an int that such a text overflows (undefined behaviour);
+    cut, it reads as infinite or zero, as any exponent out of a double's
+    range does. Leading zeros do not count, since the parser skips them. */
+juce::String withExponentsSaturated (const juce::String& text)
+{
+    const auto bytes = std::string_view (text.toRawUTF8());
+    std::string out;
+    bool saturated = false;
+
+    for (std::size_t i = 0; i < bytes.size();)
+    {
+        out += bytes[i];
+        if (bytes[i] != 'e' && bytes[i] != 'E')
+        {
+            ++i;
+            continue;
+        }
+
+        ++i;
+        if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
+            out += bytes[i++];
+
+        const auto start = i;
+        std::size_t significant = 0;
+        for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+            if (significant > 0 || bytes[i] != '0')
+                ++significant;
+
+        if (significant > maxExponentDigits)
+        {
+            out.append (maxExponentDigits, '9');
+            saturated = true;
+        }
+        else
+        {
+            out.append (bytes.substr (start, i - start));
+        }
+    }
+
+    return saturated ? juce::String::fromUTF8 (out.data(), (int) out.size()) : text;
+}
+
 /** A number attribute that is there, reads as a number and is finite. */
 std::optional<double> finiteNumber (const juce::XmlElement& element, const juce::Identifier& name)
 {
@@ -53,7 +101,7 @@ std::optional<double> finiteNumber (const juce::XmlElement& element, const juce:
     if (! text)
         return std::nullopt;
 
-    const auto value = text->getDoubleValue();
+    const auto value = numberFromText (*text);
     if (! std::isfinite (value))
         return std::nullopt;
 
@@ -84,6 +132,11 @@ int integerAttribute (const juce::XmlElement& element, const juce::Identifier& n
     return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(), (long long) std::numeric_limits<int>::max(), value);
 }
 } // namespace
+
+double numberFromText (const juce::String& text)
+{
+    return withExponentsSaturated (text).getDoubleValue();
+}
 
 SavedGen readSavedGen (const juce::XmlElement& gen)
 {

@@ -60,6 +60,13 @@ struct SavedState
     not parsing). */
 std::optional<SavedState> readSavedState (const void* data, std::size_t size, const std::vector<SavedParameterSpec>& specs);
 
+/** The number a text reads as, as JUCE's getDoubleValue reads it, except
+    that an exponent of more digits than a double can use reads as any
+    exponent out of range does (infinite or zero) instead of overflowing the
+    parser. For every number text that comes from outside: saved states and
+    the settings file. Any thread. */
+double numberFromText (const juce::String& text);
+
 /** The "GEN" element's values, checked and capped. */
 SavedGen readSavedGen (const juce::XmlElement& gen);
 } // namespace tv

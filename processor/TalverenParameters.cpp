@@ -79,6 +79,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout TalverenProcessor::createPar
 
 void TalverenProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // JUCE reports a parameter's first change message even when the value
+    // stays what it was (a restore that leaves the value does not end that),
+    // and the editor's segments send the choice that is already selected.
+    // Clicking the lit LENGTH segment must not throw the locks away: only a
+    // value other than the one reported last is a change.
+    const auto index = tv::ParamIds::indexOf (parameterID.toRawUTF8());
+    if (index >= 0 && lastReported[(size_t) index].exchange (newValue) == newValue)
+        return;
+
     if (parameterID == tv::ParamIds::preset)
         pendingPreset.store ((int) newValue);
     else if (parameterID == tv::ParamIds::mood)

@@ -1,5 +1,6 @@
 #include "processor/TalverenProcessor.h"
 
+#include "processor/SavedStateReader.h"
 #include "processor/Settings.h"
 #include "update/UpdateChannel.h"
 
@@ -33,15 +34,22 @@ TalverenProcessor::TalverenProcessor()
 
     reserveAudioStorage();
 
+    // What a parameter reports is compared with this before anything follows it.
+    for (int i = 0; i < tv::ParamIds::count; ++i)
+        if (auto* param = parameters.getParameter (tv::ParamIds::all[i]))
+            lastReported[(size_t) i].store (param->convertFrom0to1 (param->getValue()));
+
     for (auto* id : listenedIds)
         parameters.addParameterListener (id, this);
 
     seed = drawSeed();
     melSeed = drawSeed();
 
-    const auto storedScale = tv::readSetting ("scale").getFloatValue();
-    if (storedScale >= 0.5f && storedScale <= 1.25f)
-        uiScale = storedScale;
+    // The settings file is outside input like a saved state: its numbers
+    // take the same checked reading.
+    const auto storedScale = tv::numberFromText (tv::readSetting ("scale"));
+    if (storedScale >= 0.5 && storedScale <= 1.25)
+        uiScale = (float) storedScale;
 
     regenerate();
 }

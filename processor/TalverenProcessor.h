@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -115,7 +116,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** Records which generation input changed and triggers the asynchronous
-        update; touches atomics only. Any thread. */
+        update; a value equal to the one the parameter reported last is no
+        change and records nothing. Touches atomics only. Any thread. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** Applies a new preset's effect defaults and the consequences of a new
@@ -295,6 +297,10 @@ public:
     std::atomic<bool> slotsChanged { false };
     std::atomic<bool> keyChanged { false };
     int lastAppliedPreset = 0;
+
+    /** The plain value each parameter last reported to parameterChanged (its
+        default until then), indexed like tv::ParamIds::all. */
+    std::array<std::atomic<float>, tv::ParamIds::count> lastReported {};
 
     /** MIDI bytes reserved for each per-block event list; the audio thread
         drops events beyond it rather than allocate. */

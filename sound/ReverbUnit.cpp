@@ -79,107 +79,199 @@ void ReverbUnit::process (float* left, float* right, int numSamples, float mix, 
         tunedDamp = std::exp (-(6500.0f - 2500.0f * size) * twoPi / sr);
     }
 
-    const auto& delays = tunedDelays;
-    const auto& gains = tunedGains;
     const auto damp = tunedDamp;
+    const auto undamped = 1.0f - damp;
     const auto dry = 1.0f - 0.35f * mix;
     const auto wet = 0.55f * mix;
     const auto phaseStep = 0.27f / sr;
     const auto modToSamples = sr * 0.0005f;
+    const auto highPassCoeff = inputCoeff;
 
-    std::array<float, numLines> outs {};
+    // Everything the sample loop touches is copied into locals first: the
+    // lines are written through float pointers, and with the states left in
+    // members every such store would force them to be read back.
+    std::array<float*, numLines> line {};
+    std::array<int, numLines> length {}, write {}, read {};
+    std::array<float, numLines> gain {}, state {};
+    std::array<float, 2> modulatedDelay {};
 
-    for (int i = 0; i < numSamples; ++i)
+    for (size_t j = 0; j < lines.size(); ++j)
     {
-        const auto x = 0.5f * (left[i] + right[i]);
-        inputHighPass = inputCoeff * (inputHighPass + x - inputPrevious);
-        inputPrevious = x;
-
-        auto v = preDelay[(size_t) preDelayIndex];
-        preDelay[(size_t) preDelayIndex] = inputHighPass;
-        if (++preDelayIndex >= preDelayLength)
-            preDelayIndex = 0;
-
-        for (size_t k = 0; k < diffusers.size(); ++k)
-        {
-            auto& buffer = diffusers[k];
-            auto& index = diffuserIndices[k];
-            const auto d = buffer[(size_t) index];
-            const auto u = v + diffusion * d;
-            buffer[(size_t) index] = u;
-            v = d - diffusion * u;
-            if (++index >= diffuserLengths[k])
-                index = 0;
-        }
-        const auto diffused = v;
-
-        modPhase += phaseStep;
-        if (modPhase >= 1.0f)
-            modPhase -= 1.0f;
-
-        for (size_t j = 0; j < lines.size(); ++j)
-        {
-            const auto& line = lines[j];
-            const auto lineLength = (int) line.size();
-            float value;
-
-            if (j < 2)
-            {
-                // Only the first two lines are modulated (1 to 7 ms more), which
-                // keeps the tail from ringing metallically.
-                const auto mod = (8.0f + 6.0f * std::sin (twoPi * (modPhase + 0.37f * (float) j))) * modToSamples;
-                auto p = (float) writeIndices[j] - ((float) delays[j] + mod);
-                while (p < 0.0f)
-                    p += (float) lineLength;
-                // p lies in 0..lineLength (it can round up to the length
-                // itself), so one conditional step wraps both neighbours.
-                const auto i0 = (int) p;
-                const auto frac = p - (float) i0;
-                const auto ia = i0 >= lineLength ? i0 - lineLength : i0;
-                const auto ib = ia + 1 >= lineLength ? ia + 1 - lineLength : ia + 1;
-                const auto a = line[(size_t) ia];
-                const auto b = line[(size_t) ib];
-                value = a + frac * (b - a);
-            }
-            else
-            {
-                auto r = writeIndices[j] - delays[j];
-                if (r < 0)
-                    r += lineLength;
-                value = line[(size_t) r];
-            }
-
-            dampStates[j] = damp * dampStates[j] + (1.0f - damp) * value;
-            outs[j] = dampStates[j] * gains[j];
-        }
-
-        // Householder reflection: identity minus 2/8 of the all-ones matrix.
-        auto sum = 0.0f;
-        for (auto o : outs)
-            sum += o;
-        const auto reflection = 0.25f * sum;
-
-        for (size_t j = 0; j < lines.size(); ++j)
-        {
-            const auto inject = (j % 2 == 0) ? 0.5f * diffused : -0.5f * diffused;
-            auto& line = lines[j];
-            line[(size_t) writeIndices[j]] = outs[j] - reflection + inject;
-            if (++writeIndices[j] >= (int) line.size())
-                writeIndices[j] = 0;
-        }
-
-        const auto wetLeft = outs[0] - outs[2] + outs[4] - outs[6];
-        const auto wetRight = outs[1] - outs[3] + outs[5] - outs[7];
-        left[i] = dry * left[i] + wet * wetLeft;
-        right[i] = dry * right[i] + wet * wetRight;
+        line[j] = lines[j].data();
+        length[j] = (int) lines[j].size();
+        write[j] = writeIndices[j];
+        gain[j] = tunedGains[j];
+        state[j] = dampStates[j];
+        // The fixed lines read a constant distance behind their write position.
+        read[j] = write[j] - tunedDelays[j];
+        if (read[j] < 0)
+            read[j] += length[j];
     }
+    modulatedDelay[0] = (float) tunedDelays[0];
+    modulatedDelay[1] = (float) tunedDelays[1];
+
+    std::array<float*, numDiffusers> diffuser {};
+    std::array<int, numDiffusers> diffuserLength {}, diffuserIndex {};
+    for (size_t k = 0; k < diffusers.size(); ++k)
+    {
+        diffuser[k] = diffusers[k].data();
+        diffuserLength[k] = diffuserLengths[k];
+        diffuserIndex[k] = diffuserIndices[k];
+    }
+
+    float* const pre = preDelay.data();
+    const auto preLength = preDelayLength;
+    auto preIndex = preDelayIndex;
+    auto highPassed = inputHighPass, previous = inputPrevious;
+    auto phase = modPhase;
+
+    // In stretches of up to 64 samples: the modulated delays first, so that
+    // the loop through the input path and the lines holds no library call.
+    constexpr int stretch = 64;
+    std::array<float, stretch> modulation0, modulation1;
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto n = std::min (stretch, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        // Only the first two lines are modulated (1 to 7 ms more), which
+        // keeps the tail from ringing metallically.
+        for (int i = 0; i < n; ++i)
+        {
+            phase += phaseStep;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            modulation0[(size_t) i] = (8.0f + 6.0f * std::sin (twoPi * phase)) * modToSamples;
+            modulation1[(size_t) i] = (8.0f + 6.0f * std::sin (twoPi * (phase + 0.37f))) * modToSamples;
+        }
+
+        // In runs that end where the pre-delay, a diffuser or a line's read
+        // or write position wraps, so that inside a run no index needs a check.
+        for (int i = 0; i < n;)
+        {
+            auto run = std::min (n - i, preLength - preIndex);
+            for (size_t k = 0; k < numDiffusers; ++k)
+                run = std::min (run, diffuserLength[k] - diffuserIndex[k]);
+            for (size_t j = 0; j < numLines; ++j)
+                run = std::min ({ run, length[j] - write[j], length[j] - read[j] });
+
+            float* const preAt = pre + preIndex;
+            std::array<float*, numDiffusers> diffuserAt;
+            for (size_t k = 0; k < numDiffusers; ++k)
+                diffuserAt[k] = diffuser[k] + diffuserIndex[k];
+
+            std::array<float*, numLines> writeAt;
+            std::array<const float*, numLines> readAt;
+            for (size_t j = 0; j < numLines; ++j)
+            {
+                writeAt[j] = line[j] + write[j];
+                readAt[j] = line[j] + read[j];
+            }
+
+            for (int t = 0; t < run; ++t)
+            {
+                // The input: high-passed mono sum, pre-delay, diffusers.
+                const auto x = 0.5f * (l[i + t] + r[i + t]);
+                highPassed = highPassCoeff * (highPassed + x - previous);
+                previous = x;
+
+                auto v = preAt[t];
+                preAt[t] = highPassed;
+
+#pragma GCC unroll 4
+                for (size_t k = 0; k < numDiffusers; ++k)
+                {
+                    const auto d = diffuserAt[k][t];
+                    const auto u = v + diffusion * d;
+                    diffuserAt[k][t] = u;
+                    v = d - diffusion * u;
+                }
+                const auto diffused = v;
+
+                std::array<float, numLines> outs;
+                const float mods[2] = { modulation0[(size_t) (i + t)], modulation1[(size_t) (i + t)] };
+
+#pragma GCC unroll 2
+                for (size_t j = 0; j < 2; ++j)
+                {
+                    const auto lineLength = length[j];
+                    auto p = (float) (write[j] + t) - (modulatedDelay[j] + mods[j]);
+                    while (p < 0.0f)
+                        p += (float) lineLength;
+                    // p lies in 0..lineLength (it can round up to the length
+                    // itself), so one conditional step wraps both neighbours.
+                    const auto i0 = (int) p;
+                    const auto frac = p - (float) i0;
+                    const auto ia = i0 >= lineLength ? i0 - lineLength : i0;
+                    const auto ib = ia + 1 >= lineLength ? ia + 1 - lineLength : ia + 1;
+                    const auto a = line[j][ia];
+                    const auto b = line[j][ib];
+                    const auto value = a + frac * (b - a);
+                    state[j] = damp * state[j] + undamped * value;
+                    outs[j] = state[j] * gain[j];
+                }
+
+#pragma GCC unroll 6
+                for (size_t j = 2; j < numLines; ++j)
+                {
+                    state[j] = damp * state[j] + undamped * readAt[j][t];
+                    outs[j] = state[j] * gain[j];
+                }
+
+                // Householder reflection: identity minus 2/8 of the all-ones matrix.
+                auto sum = 0.0f;
+#pragma GCC unroll 8
+                for (size_t j = 0; j < numLines; ++j)
+                    sum += outs[j];
+                const auto reflection = 0.25f * sum;
+                const auto inject = 0.5f * diffused;
+
+#pragma GCC unroll 8
+                for (size_t j = 0; j < numLines; ++j)
+                    writeAt[j][t] = outs[j] - reflection + (j % 2 == 0 ? inject : -inject);
+
+                const auto wetLeft = outs[0] - outs[2] + outs[4] - outs[6];
+                const auto wetRight = outs[1] - outs[3] + outs[5] - outs[7];
+                l[i + t] = dry * l[i + t] + wet * wetLeft;
+                r[i + t] = dry * r[i + t] + wet * wetRight;
+            }
+
+            i += run;
+            if ((preIndex += run) >= preLength)
+                preIndex = 0;
+            for (size_t k = 0; k < numDiffusers; ++k)
+                if ((diffuserIndex[k] += run) >= diffuserLength[k])
+                    diffuserIndex[k] = 0;
+            for (size_t j = 0; j < numLines; ++j)
+            {
+                if ((write[j] += run) >= length[j])
+                    write[j] = 0;
+                if ((read[j] += run) >= length[j])
+                    read[j] = 0;
+            }
+        }
+    }
+
+    for (size_t j = 0; j < lines.size(); ++j)
+    {
+        writeIndices[j] = write[j];
+        dampStates[j] = state[j];
+    }
+    for (size_t k = 0; k < diffusers.size(); ++k)
+        diffuserIndices[k] = diffuserIndex[k];
+    preDelayIndex = preIndex;
+    inputHighPass = highPassed;
+    inputPrevious = previous;
+    modPhase = phase;
 
     // Every buffer feeds the lines, and every line's read value passes its
     // damping memory: a value that is not finite shows there and would ring
     // for good, so the whole tail starts afresh.
     auto finite = std::isfinite (inputHighPass) && std::isfinite (inputPrevious) && std::isfinite (modPhase);
-    for (const auto state : dampStates)
-        finite = finite && std::isfinite (state);
+    for (const auto memory : dampStates)
+        finite = finite && std::isfinite (memory);
 
     if (! finite)
         clearTail();

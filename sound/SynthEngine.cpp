@@ -1,5 +1,7 @@
 #include "sound/SynthEngine.h"
 
+#include "sound/JuceStates.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -198,11 +200,37 @@ void SynthEngine::applyGlue (float* left, float* right, int numSamples, float am
         glueCompressor.setRatio (1.6f + 4.0f * amount);
     }
 
-    for (int i = 0; i < numSamples; ++i)
-        left[i] = glueCompressor.processSample (0, left[i]);
+    // The compressor's own arithmetic (a peak envelope, then the gain),
+    // inlined with its envelope in a local and in the same order of
+    // operations, so the result is the same bit for bit.
+    // Only prepare gives the compressor an envelope per channel.
+    if (juceStates::compressorEnvelope (glueCompressor).size < 2)
+        return;
 
+    const auto settings = juceStates::compressorSettings (glueCompressor);
+    jassert (settings.followsPeak);
+    float* const envelope = juceStates::compressorEnvelopeToWrite (glueCompressor);
+    const auto exponent = settings.ratioInverse - 1.0f;
+
+    // One channel's step; both channels go through one loop, so that their
+    // envelopes, each a chain of dependent operations, overlap.
+    auto compress = [&settings, exponent] (float input, float& env) noexcept
+    {
+        const auto level = std::abs (input);
+        const auto factor = level > env ? settings.attackFactor : settings.releaseFactor;
+        env = level + factor * (env - level);
+        const auto gain = env < settings.threshold ? 1.0f : std::pow (env * settings.thresholdInverse, exponent);
+        return gain * input;
+    };
+
+    auto envL = envelope[0], envR = envelope[1];
     for (int i = 0; i < numSamples; ++i)
-        right[i] = glueCompressor.processSample (1, right[i]);
+    {
+        left[i] = compress (left[i], envL);
+        right[i] = compress (right[i], envR);
+    }
+    envelope[0] = envL;
+    envelope[1] = envR;
 
     // The compressor's envelope never recovers from a value that is not finite.
     if (numSamples > 0 && ! (std::isfinite (left[numSamples - 1]) && std::isfinite (right[numSamples - 1])))

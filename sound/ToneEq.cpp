@@ -1,5 +1,6 @@
 #include "sound/ToneEq.h"
 
+#include "sound/JuceStates.h"
 #include "sound/SynthPreset.h"
 
 #include <algorithm>
@@ -78,10 +79,50 @@ void ToneEq::process (float* left, float* right, int numSamples) noexcept
     if (currentSet < 0)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The filters' own arithmetic (JUCE's transposed direct form II), both
+    // channels in one loop with every state and coefficient in a register,
+    // in the same order of operations, so the result is the same bit for bit.
+    struct Biquad
     {
-        left[i] = highShelfL.processSample (bellL.processSample (highPassL.processSample (left[i])));
-        right[i] = highShelfR.processSample (bellR.processSample (highPassR.processSample (right[i])));
+        float b0, b1, b2, a1, a2;
+        float* memory;
+        float s0, s1;
+
+        explicit Biquad (juce::dsp::IIR::Filter<float>& filter) noexcept
+        {
+            jassert (filter.coefficients->getFilterOrder() == 2);
+            const auto* c = filter.coefficients->getRawCoefficients();
+            b0 = c[0]; b1 = c[1]; b2 = c[2]; a1 = c[3]; a2 = c[4];
+            memory = juceStates::iirStateToWrite (filter);
+            s0 = memory[0];
+            s1 = memory[1];
+        }
+
+        ~Biquad()
+        {
+            memory[0] = s0;
+            memory[1] = s1;
+        }
+
+        float operator() (float x) noexcept
+        {
+            const auto y = (b0 * x) + s0;
+            s0 = (b1 * x) - (a1 * y) + s1;
+            s1 = (b2 * x) - (a2 * y);
+            return y;
+        }
+    };
+
+    {
+        // The states go back into the filters as these leave the scope.
+        Biquad hpL (highPassL), hpR (highPassR), bellFilterL (bellL), bellFilterR (bellR), shelfL (highShelfL),
+            shelfR (highShelfR);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = shelfL (bellFilterL (hpL (left[i])));
+            right[i] = shelfR (bellFilterR (hpR (right[i])));
+        }
     }
 
     // A filter state that is not finite never recovers by itself and shows

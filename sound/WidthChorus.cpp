@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tv
@@ -43,44 +44,67 @@ void WidthChorus::process (float* left, float* right, int numSamples, float amou
     const auto dry = 1.0f - 0.4f * amount;
     const auto wet = 0.6f * amount;
 
-    auto readLine = [mask] (const std::vector<float>& line, float position) noexcept
+    float* const lineL = leftLine.data();
+    float* const lineR = rightLine.data();
+
+    // position is never negative here, so truncation is its floor.
+    auto readLine = [mask] (const float* line, float position) noexcept
     {
-        const auto index = (int) std::floor (position);
+        const auto index = (int) position;
         const auto frac = position - (float) index;
-        const auto a = line[(size_t) (index & mask)];
-        const auto b = line[(size_t) ((index + 1) & mask)];
+        const auto a = line[index & mask];
+        const auto b = line[(index + 1) & mask];
         return a + frac * (b - a);
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    auto w = writeIndex;
+    auto phase = modPhase;
+
+    // In stretches of up to 64 samples: the modulated delays first, so that
+    // the loop through the lines holds no library call.
+    constexpr int stretch = 64;
+    std::array<float, stretch> delaysL, delaysR;
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const auto w = writeIndex;
-        leftLine[(size_t) w] = left[i];
-        rightLine[(size_t) w] = right[i];
+        const auto n = std::min (stretch, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
 
-        modPhase += phaseStep;
-        if (modPhase >= 1.0f)
-            modPhase -= 1.0f;
-        const auto theta = juce::MathConstants<float>::twoPi * modPhase;
+        for (int i = 0; i < n; ++i)
+        {
+            phase += phaseStep;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            const auto theta = juce::MathConstants<float>::twoPi * phase;
+            delaysL[(size_t) i] = (4.0f * std::sin (theta) + 11.0f) * msToSamples;
+            delaysR[(size_t) i] = (4.0f * std::sin (theta + 1.7f) + 12.5f) * msToSamples;
+        }
 
-        const auto delayL = (4.0f * std::sin (theta) + 11.0f) * msToSamples;
-        const auto delayR = (4.0f * std::sin (theta + 1.7f) + 12.5f) * msToSamples;
+        for (int i = 0; i < n; ++i)
+        {
+            lineL[w] = l[i];
+            lineR[w] = r[i];
 
-        auto posL = (float) w - delayL;
-        while (posL < 0.0f)
-            posL += sizeF;
-        auto posR = (float) w - delayR;
-        while (posR < 0.0f)
-            posR += sizeF;
+            auto posL = (float) w - delaysL[(size_t) i];
+            while (posL < 0.0f)
+                posL += sizeF;
+            auto posR = (float) w - delaysR[(size_t) i];
+            while (posR < 0.0f)
+                posR += sizeF;
 
-        const auto yL = readLine (leftLine, posL);
-        const auto yR = readLine (rightLine, posR);
+            const auto yL = readLine (lineL, posL);
+            const auto yR = readLine (lineR, posR);
 
-        left[i] = dry * left[i] + wet * yR;
-        right[i] = dry * right[i] + wet * yL;
+            l[i] = dry * l[i] + wet * yR;
+            r[i] = dry * r[i] + wet * yL;
 
-        writeIndex = (w + 1) & mask;
+            w = (w + 1) & mask;
+        }
     }
+
+    writeIndex = w;
+    modPhase = phase;
 
     // The lines hold only the input, so they clear themselves; a value that
     // is not finite is dropped at once rather than echoed for 4096 samples.

@@ -344,6 +344,20 @@ void Content::paintBackdrop (juce::Graphics& g)
     }
 
     const juce::Graphics::ScopedSaveState saved (g);
+
+    // The band's texture replaces every pixel well inside its rounded
+    // corners, and is the first thing it draws there: the backdrop under
+    // that is not copied. (The copy is a plain one, the same pixel for
+    // pixel whatever its clip; a band drawn see-through or not at all
+    // would show what is under it, so then it is copied.)
+    if (moodBand.isVisible() && moodBand.getAlpha() == 1.0f && ! moodBand.isTransformed())
+    {
+        const auto band = moodBand.getBounds();
+        constexpr int edge = 2, corner = MoodBand::cornerRadius + edge;
+        g.excludeClipRegion (band.reduced (corner, edge));
+        g.excludeClipRegion (band.reduced (edge, corner));
+    }
+
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a plain copy
     g.drawImageTransformed (windowImage, juce::AffineTransform::scale (1.0f / k));
 }

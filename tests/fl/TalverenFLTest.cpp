@@ -67,8 +67,9 @@ TEST_F (TalverenFLTest, MessagesStoreOnlyValuesInRange)
         { msg::setSampleRateMessage, 768001, 48000.0, 512 },    { msg::setSampleRateMessage, 8000, 8000.0, 512 },
         { msg::setSampleRateMessage, 768000, 768000.0, 512 },   { msg::setBlockSizeMessage, 256, 768000.0, 256 },
         { msg::setBlockSizeMessage, 0, 768000.0, 256 },         { msg::setBlockSizeMessage, -512, 768000.0, 256 },
-        { msg::setBlockSizeMessage, 65537, 768000.0, 256 },     { msg::setBlockSizeMessage, 0xffffffffLL, 768000.0, 256 },
-        { msg::setBlockSizeMessage, 65536, 768000.0, 65536 },   { msg::setBlockSizeMessage, 1, 768000.0, 1 },
+        { msg::setBlockSizeMessage, 0xffffffffLL, 768000.0, 256 }, { msg::setBlockSizeMessage, 65537, 768000.0, 65536 },
+        { msg::setBlockSizeMessage, 1, 768000.0, 1 },           { msg::setBlockSizeMessage, 262144, 768000.0, 65536 },
+        { msg::setBlockSizeMessage, 65536, 768000.0, 65536 },   { msg::setBlockSizeMessage, 0x7fffffffLL, 768000.0, 65536 },
     };
 
     for (const auto& c : cases)
@@ -416,5 +417,52 @@ TEST (TalverenFLSound, EveryPreparationAgainLeavesNothingOfWhatSounded)
         const auto after = h.render (8192);
         EXPECT_EQ (fl.preparedBlock, 8192);
         EXPECT_EQ (peakOf (after), 0.0f) << "way " << (int) way << ", the voice peaked at " << held;
+    }
+}
+
+TEST (TalverenFLSound, AHostBlockAboveTheLargestIsTheLargest)
+{
+    // A host block of 131072 or 262144 frames plays exactly as one of the
+    // largest size the binding prepares for: prepared once, before the
+    // first sound, and never again, so held voices and the loop go on
+    // through calls of any length up to the host's block.
+    const ScratchFolders folders (false);
+    constexpr int cap = TalverenFL::maxBlockSize;
+
+    juce::MemoryBlock state;
+    HostedFL().fl.processor->getStateInformation (state);
+
+    for (const int hostBlock : { 131072, 262144 })
+    {
+        HostedFL atCap, above;
+
+        for (auto* h : { &atCap, &above })
+        {
+            auto& fl = h->fl;
+            fl.processor->setStateInformation (state.getData(), (int) state.getSize());
+            fl.handleHostMessage (fl::pluginmsg::setSampleRateMessage, 0, 48000);
+            fl.handleHostMessage (fl::pluginmsg::setBlockSizeMessage, 0, h == &atCap ? cap : hostBlock);
+            h->render (512);
+            for (size_t v = 0; v < fl.processor->synth.voices.size(); ++v)
+                fl.processor->synth.voices[v].random.setSeed ((juce::int64) v + 7);
+            fl.processor->previewPlaying.store (true);
+            const float voiceParams[3] = { 0.0f, 0.8f, 9800.0f }; // note 98, above the loop's notes
+            fl.startVoice (voiceParams, 1);
+        }
+
+        for (const int frames : { 512, hostBlock, 512, hostBlock, 1 })
+        {
+            const auto context = juce::String (hostBlock) + "-frame host block, a call of " + juce::String (frames);
+            const auto expected = atCap.render (frames);
+            const auto rendered = above.render (frames);
+
+            EXPECT_EQ (above.fl.preparedBlock, cap) << context;
+            EXPECT_TRUE (rendered == expected) << context;
+            EXPECT_GT (peakOf (rendered, (size_t) frames - std::min (frames, 256)), 0.01f) << context;
+            const auto& voices = above.fl.processor->synth.voices;
+            EXPECT_TRUE (std::any_of (voices.begin(), voices.end(), [] (const auto& v) { return v.isActive() && v.note == 98; }))
+                << context << ": the host's voice is held";
+            EXPECT_EQ (above.fl.processor->playPositionBeats.load(), atCap.fl.processor->playPositionBeats.load()) << context;
+        }
     }
 }

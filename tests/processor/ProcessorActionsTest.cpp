@@ -283,6 +283,30 @@ TEST_F (ProcessorActions, ScaleIsClampedAndStoredWithTwoDecimals)
     }
 }
 
+TEST_F (ProcessorActions, ANewInstanceTakesOnlyAUsableStoredScale)
+{
+    // The settings file can be damaged like any outside file: a number whose
+    // exponent overflows the parser's integer (wrapped, 2^32 would read as
+    // an exponent of 0), or one out of range, leaves the default scale.
+    struct Case { const char* stored; float expected; };
+    const Case cases[] = {
+        { "0.75", 0.75f },
+        { "7.5E-0000000000000000000000000000000000000000000000001", 0.75f },
+        { "1E3499999940395355", 0.5f },
+        { "0E3499999940395355", 0.5f },
+        { "0.75E4294967296", 0.5f },
+        { "1.3", 0.5f },
+        { "scale", 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        tv::writeSetting ("scale", c.stored);
+        TalverenProcessor fresh;
+        EXPECT_FLOAT_EQ (fresh.uiScale, c.expected) << c.stored;
+    }
+}
+
 TEST_F (ProcessorActions, BoundedPushesStopAtFortyButUnboundedOnesDoNot)
 {
     for (int i = 0; i < 41; ++i)

@@ -158,10 +158,14 @@ TEST_F (Processor, RenderingInputsRegenerateAndKeepTheState)
     p().rhythmSeed = 77;
     const auto seed = p().seed;
 
-    for (const auto* id : { tv::ParamIds::spice, tv::ParamIds::rhythm, tv::ParamIds::bass, tv::ParamIds::melody })
+    // Each to a value it does not hold yet ("bass" starts on).
+    const std::pair<const char*, float> changes[] = {
+        { tv::ParamIds::spice, 0.9f }, { tv::ParamIds::rhythm, 1.0f }, { tv::ParamIds::bass, 0.0f }, { tv::ParamIds::melody, 1.0f }
+    };
+    for (const auto& [id, value] : changes)
     {
         const auto before = p().generationCounter;
-        setPlain (id, juce::String (id) == tv::ParamIds::spice ? 0.9f : 1.0f);
+        setPlain (id, value);
         settle();
         EXPECT_EQ (p().generationCounter, before + 1) << id;
     }

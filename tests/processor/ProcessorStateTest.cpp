@@ -4,6 +4,7 @@
 
 #include "ProcessorTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -281,6 +282,153 @@ TEST_F (ProcessorState, LengthChangeInTheBlockDoesNotClearTheRestoredLocks)
 
     EXPECT_EQ (fresh.locks, locks);
     EXPECT_EQ (fresh.overrides, overrides);
+}
+
+namespace
+{
+/** Two locked chords and an edited one, as a user leaves them. */
+void lockTwoAndEditOne (TalverenProcessor& p)
+{
+    p.rerollChordAt (2);
+    p.toggleLock (0);
+    p.toggleLock (1);
+}
+
+/** What a parameter change may throw away: the seed, the locks, the edited
+    chords and the progression they make. */
+struct Kept
+{
+    explicit Kept (const TalverenProcessor& p)
+        : seed (p.seed), rhythmSeed (p.rhythmSeed), lockTonic (p.lockTonic), locks (p.locks), overrides (p.overrides)
+    {
+        for (const auto& c : p.progression.chords)
+            chords.add (c.name);
+    }
+
+    bool operator== (const Kept& o) const
+    {
+        return seed == o.seed && rhythmSeed == o.rhythmSeed && lockTonic == o.lockTonic && locks == o.locks
+            && overrides == o.overrides && chords == o.chords;
+    }
+
+    int seed, rhythmSeed, lockTonic;
+    std::vector<bool> locks;
+    std::vector<juce::String> overrides;
+    juce::StringArray chords;
+};
+
+const char* const generationIds[] = { tv::ParamIds::bars, tv::ParamIds::flow, tv::ParamIds::mood,
+                                      tv::ParamIds::key,  tv::ParamIds::spice, tv::ParamIds::rhythm };
+} // namespace
+
+TEST_F (ProcessorState, AParameterSetToTheValueItHoldsIsNoChange)
+{
+    // JUCE calls the listener on a parameter's first change message even
+    // when the value stays; that call must not count as a change, whatever
+    // the instance went through before and whoever sets the value.
+    lockTwoAndEditOne (p());
+    const auto block = save (p());
+
+    enum class Instance { restored, fresh, everyParameterSetOnce };
+    const std::pair<Instance, const char*> instances[] = {
+        { Instance::restored, "restored instance" },
+        { Instance::fresh, "fresh instance" },
+        { Instance::everyParameterSetOnce, "instance where every parameter was set once" },
+    };
+
+    struct Way
+    {
+        const char* what;
+        void (*set) (TalverenProcessor&, const char* id);
+    };
+    const Way ways[] = {
+        { "the editor's action", [] (TalverenProcessor& q, const char* id) { q.setParam (id, q.rawParam (id)); } },
+        { "the host", [] (TalverenProcessor& q, const char* id)
+          {
+              auto* param = q.parameters.getParameter (id);
+              param->setValueNotifyingHost (param->getValue());
+          } },
+    };
+
+    for (const auto& [instance, instanceName] : instances)
+    {
+        for (const auto& way : ways)
+        {
+            for (const auto* id : generationIds)
+            {
+                SCOPED_TRACE (juce::String (instanceName) + ", " + way.what + ", " + id);
+                TalverenProcessor q;
+
+                if (instance == Instance::restored)
+                {
+                    restore (q, block);
+                }
+                else
+                {
+                    if (instance == Instance::everyParameterSetOnce)
+                        for (const auto* other : generationIds)
+                        {
+                            way.set (q, other);
+                            q.handleUpdateNowIfNeeded();
+                        }
+                    lockTwoAndEditOne (q);
+                }
+
+                q.handleUpdateNowIfNeeded();
+                const Kept before (q);
+                ASSERT_EQ (std::count (before.locks.begin(), before.locks.end(), true), 2);
+
+                way.set (q, id);
+                q.handleUpdateNowIfNeeded();
+                EXPECT_TRUE (Kept (q) == before);
+
+                // A value that differs is still a change.
+                const auto clears = juce::String (id) == tv::ParamIds::bars || juce::String (id) == tv::ParamIds::flow
+                                 || juce::String (id) == tv::ParamIds::mood;
+                q.setParam (id, q.rawParam (id) == 0.0f ? 1.0f : 0.0f);
+                q.handleUpdateNowIfNeeded();
+                EXPECT_EQ (q.locks.empty(), clears);
+            }
+        }
+    }
+}
+
+TEST_F (ProcessorState, ARestoreClearsLocksOnlyForALengthItChangesAndNotOverTheStoredOnes)
+{
+    // A block without "GEN" that changes the length clears what no longer
+    // fits; one that leaves the length keeps the locks; with "GEN" the
+    // stored locks win over the change.
+    lockTwoAndEditOne (p());
+    const auto sameLength = withoutGen();
+    const auto locks = p().locks;
+
+    auto xml = xmlOf (save (p()));
+    xml->getChildByAttribute ("id", tv::ParamIds::bars)->setAttribute ("value", 3);
+    const auto otherLengthWithGen = blockOf (*xml);
+    xml->deleteAllChildElementsWithTagName ("GEN");
+    const auto otherLength = blockOf (*xml);
+
+    struct Case
+    {
+        const char* what;
+        const juce::MemoryBlock& block;
+        bool locksKept;
+    };
+    const Case cases[] = {
+        { "the same length, no GEN", sameLength, true },
+        { "another length, no GEN", otherLength, false },
+        { "another length with GEN", otherLengthWithGen, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TalverenProcessor q;
+        lockTwoAndEditOne (q);
+        restore (q, c.block);
+        q.handleUpdateNowIfNeeded();
+        EXPECT_EQ (q.locks, c.locksKept ? locks : std::vector<bool> {});
+    }
 }
 
 TEST_F (ProcessorState, GarbageChangesNothing)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace
@@ -108,6 +109,50 @@ TEST (SavedStateReader, TheFirstValueOfTheFirstParamCountsAndNothingElse)
         EXPECT_EQ (state->parameters[0].second, c.volume) << c.what;
         EXPECT_EQ (state->parameters[1].second, c.melody) << c.what;
     }
+}
+
+TEST (SavedStateReader, ExponentsBeyondAnyDoubleReadLikeOtherOutOfRangeNumbers)
+{
+    // An exponent of more digits than a double can use must not overflow
+    // the parser's integer (the sanitizer build of these tests sees it): it
+    // reads as the short exponent out of range the same way does.
+    struct Case { const char* text; const char* sameAs; };
+    const Case cases[] = {
+        { "0E3499999940395355", "0E999" },
+        { "1E3499999940395355", "1E999" },
+        { "-1e+99999999999999999999", "-1e999" },
+        { "1E-3499999940395355", "1E-999" },
+        { "0.75E4294967296", "0.75E999" },
+        { "0.5e-00000000000000000000000000000000000000000000000000000000001", "0.5e-1" },
+        { "2E00000000000000000000000000000000000000000000000000000000000000", "2" },
+        { "  .25E0000000000000000000000000000000000000000000000000000000000", "0.25" },
+        { "1234567890123456789012345678901234567890E-4294967336", "1E-999" },
+    };
+
+    const auto readVolume = [] (const std::string& text)
+    {
+        const auto state = read ("<T><PARAM id=\"volume\" value=\"" + text + "\"/></T>");
+        return state.has_value() ? std::optional<float> (state->parameters[0].second) : std::nullopt;
+    };
+    const auto readScale = [] (const std::string& text)
+    {
+        const auto state = read ("<T><GEN uiScale=\"" + text + "\"/></T>");
+        return state.has_value() && state->gen.has_value() ? state->gen->uiScale : std::nullopt;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto volume = readVolume (c.text);
+        ASSERT_TRUE (volume.has_value());
+        EXPECT_EQ (*volume, readVolume (c.sameAs));
+        EXPECT_EQ (readScale (c.text), readScale (c.sameAs));
+        EXPECT_EQ (tv::numberFromText (c.text), tv::numberFromText (c.sameAs)) << "the settings file's reading";
+    }
+
+    EXPECT_EQ (readVolume ("0E3499999940395355"), 0.8f) << "not finite: the default";
+    EXPECT_EQ (readVolume ("1E-3499999940395355"), 0.0f);
+    EXPECT_EQ (readVolume ("2E00000000000000000000000000000000000000000000000000000000000000"), 1.0f) << "clamped";
 }
 
 TEST (SavedStateReader, GenerationListsAreCappedAndTokensChecked)

@@ -30,11 +30,14 @@ void usage()
 {
     std::puts ("usage: tv_editorcost MODE [--scale S] [--seconds N]\n"
                "  --cpu idle|playing|about|audio  CPU of the process over N seconds (default 20), % of one core\n"
-               "                                  (audio: the playing loop with no editor open)\n"
+               "                                  (audio: the playing loop with no editor open; the message loop\n"
+               "                                  sleeps until an event, as a host's does; --polling measures\n"
+               "                                  with runDispatchLoopUntil's millisecond wake-ups instead)\n"
                "  --fade                          ms of one tick with its repaint while a mood's colours fade\n"
                "  --latency                       ms from an action to changed pixels in the window, per action\n"
                "  --open                          ms of the first opening in the process and of later ones\n"
                "  --check-playing                 the window while and after the loop plays against a full repaint\n"
+               "  --check-idle                    pixels of the idle window and its mood band unlike a full repaint\n"
                "  --snapshots DIR                 in-process PNGs at several scales and moods (no display)\n"
                "  --compare DIR1 DIR2             pixels that differ between the PNGs of the same name");
 }
@@ -64,6 +67,24 @@ double median (std::vector<double> v)
 void dispatchFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+} // namespace
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+/** Runs the message loop for ms as a host's does: asleep until the next
+    event. runDispatchLoopUntil wakes every millisecond to look at the
+    clock, which costs this process about a point of a core by itself. */
+void dispatchBlockingFor (int ms)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (ms);
+    while (Clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
@@ -152,7 +173,7 @@ struct AudioDriver
     std::thread thread;
 };
 
-int runCpu (const juce::String& what, float scale, int seconds)
+int runCpu (const juce::String& what, float scale, int seconds, bool polling)
 {
     Instance inst (scale);
     std::unique_ptr<AudioDriver> audio;
@@ -173,9 +194,13 @@ int runCpu (const juce::String& what, float scale, int seconds)
     dispatchFor (2000); // the entrance and any fade are over
     const double c0 = cpuSeconds();
     const auto t0 = Clock::now();
-    dispatchFor (seconds * 1000);
+    if (polling)
+        dispatchFor (seconds * 1000);
+    else
+        dispatchBlockingFor (seconds * 1000);
     const double percent = 100.0 * (cpuSeconds() - c0) / (msSince (t0) / 1000.0);
-    std::printf ("cpu %s scale %.2f: %.1f %% of one core over %d s\n", what.toRawUTF8(), scale, percent, seconds);
+    std::printf ("cpu %s scale %.2f%s: %.1f %% of one core over %d s\n", what.toRawUTF8(), scale,
+                 polling ? " (polling loop)" : "", percent, seconds);
     return 0;
 }
 
@@ -338,6 +363,25 @@ int runLatency (float scale)
     return 0;
 }
 
+/** The window as its partial repaints left it and the same window
+    repainted whole, with the timer stopped so that nothing moves between
+    the two pictures. */
+struct Repainted
+{
+    std::vector<unsigned long> partial, full;
+};
+
+Repainted repaintedWhole (TalverenEditor& ed, Capture& capture)
+{
+    auto* window = ed.getPeer()->getNativeHandle();
+    Repainted r;
+    r.partial = capture.read (window, ed.getLocalBounds());
+    ed.repaint();
+    dispatchFor (100);
+    r.full = capture.read (window, ed.getLocalBounds());
+    return r;
+}
+
 /** The window while and after the loop plays, against the same window
     repainted whole: what the partial repaints leave must be what a full
     paint draws (no play head left behind, no glow out of date). */
@@ -345,18 +389,14 @@ int runPlayingCheck (float scale)
 {
     Instance inst (scale);
     auto& ed = inst.openWindow();
-    auto* window = ed.getPeer()->getNativeHandle();
     Capture capture;
     int failures = 0;
 
     const auto compareWithFullRepaint = [&] (const char* when)
     {
-        ed.stopTimer(); // nothing moves while the two pictures are taken
+        ed.stopTimer();
         dispatchFor (100);
-        const auto partial = capture.read (window, ed.getLocalBounds());
-        ed.repaint();
-        dispatchFor (100);
-        const auto full = capture.read (window, ed.getLocalBounds());
+        const auto [partial, full] = repaintedWhole (ed, capture);
         // Only the timeline's: where other parts draw a texture resampled,
         // JUCE's spans start where the repainted area does, so their last
         // bits depend on the area even when nothing changed.
@@ -394,6 +434,54 @@ int runPlayingCheck (float scale)
         inst.processor.currentChordIndex = -1;
         dispatchFor (1500);
         compareWithFullRepaint ("stopped");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+/** The idle window, painted a texture frame at a time, against a full
+    repaint of the same moment: pixels that differ within the mood band
+    (whose backdrop is not copied under its inside) and over the whole
+    window. Figures to compare between builds, not a verdict: where a
+    texture is drawn in part of a component, JUCE's spans start where the
+    repainted area does and the last bits there may differ, and the band's
+    selection eases on frames that do not repaint it. */
+int runIdleCheck (float scale)
+{
+    Instance inst (scale);
+    auto& ed = inst.openWindow();
+    Capture capture;
+    int failures = 0;
+    const auto band = ed.getLocalArea (&ed.getContent().moodBand, ed.getContent().moodBand.getLocalBounds().toFloat())
+                          .getSmallestIntegerContainer();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        dispatchFor (1500 + 370 * round);
+        ed.stopTimer();
+        // The window shows the last texture frame; after an odd tick the
+        // clock has moved on since. A tick that takes no time makes a
+        // texture frame of the clock as it is.
+        if (ed.getContent().frameCount % 2 != 0)
+            ed.getContent().tick (0.0f);
+        dispatchFor (100);
+        const auto [partial, full] = repaintedWhole (ed, capture);
+        ed.startTimerHz (30);
+
+        size_t inBand = 0, anywhere = 0;
+        juce::Rectangle<int> where;
+        const int w = ed.getWidth();
+        for (size_t i = 0; i < partial.size() && i < full.size(); ++i)
+        {
+            if (partial[i] == full[i])
+                continue;
+            ++anywhere;
+            const juce::Point<int> p ((int) i % w, (int) i / w);
+            if (band.contains (p))
+                where = inBand++ == 0 ? juce::Rectangle<int> (p.x, p.y, 1, 1) : where.getUnion ({ p.x, p.y, 1, 1 });
+        }
+        std::printf ("idle: %zu pixels of the mood band (within %s) and %zu of the window differ from a full repaint\n",
+                     inBand, where.toString().toRawUTF8(), anywhere);
+        failures += partial.empty() ? 1 : 0;
     }
     return failures == 0 ? 0 : 1;
 }
@@ -556,7 +644,7 @@ int main (int argc, char** argv)
     const ScratchFolders folders (false);
 
     if (args.contains ("--cpu"))
-        return runCpu (option ("--cpu", "idle"), scale, seconds);
+        return runCpu (option ("--cpu", "idle"), scale, seconds, args.contains ("--polling"));
     if (args.contains ("--fade"))
         return runFade (scale);
     if (args.contains ("--latency"))
@@ -565,6 +653,8 @@ int main (int argc, char** argv)
         return runOpen (scale);
     if (args.contains ("--check-playing"))
         return runPlayingCheck (scale);
+    if (args.contains ("--check-idle"))
+        return runIdleCheck (scale);
     if (args.contains ("--snapshots"))
         return runSnapshots (cwd.getChildFile (option ("--snapshots", "snapshots")));
 

@@ -1,6 +1,7 @@
 #include "ui/controls/Btn.h"
 
 #include "ui/look/PaintHelpers.h"
+#include "ui/look/TextureDraw.h"
 
 #include <cmath>
 
@@ -77,9 +78,8 @@ void Btn::paint (juce::Graphics& g)
                 g.reduceClipRegion (pill);
                 g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
                 const auto shift = (float) std::fmod (palette->time * 6.0, 120.0);
-                g.drawImage (palette->accentTexture,
-                             { r.getX() - shift, r.getY() - 40.0f, r.getWidth() * 3.2f, r.getHeight() * 3.4f },
-                             juce::RectanglePlacement::stretchToFit);
+                drawImageStretched (g, palette->accentTexture,
+                                    { r.getX() - shift, r.getY() - 40.0f, r.getWidth() * 3.2f, r.getHeight() * 3.4f });
                 if (hover)
                 {
                     g.setColour (juce::Colours::white.withAlpha (0.14f));

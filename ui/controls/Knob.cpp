@@ -2,6 +2,7 @@
 
 #include "processor/TalverenProcessor.h"
 #include "ui/look/PaintHelpers.h"
+#include "ui/look/TextureDraw.h"
 
 #include <cmath>
 
@@ -122,41 +123,89 @@ juce::Rectangle<int> Knob::textureArea()
     return path.getBounds().expanded (3.25f + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
+const Knob::Strokes& Knob::strokes (float pixelScale)
+{
+    const auto bounds = getLocalBounds();
+    const auto start = getRotaryParameters().startAngleRadians;
+    const auto end = getRotaryParameters().endAngleRadians;
+    const auto t = proportion();
+    const bool bipolar = getMinimum() < 0.0;
+
+    if (kept.bounds == bounds && kept.proportion == t && kept.start == start && kept.end == end
+        && kept.pixelScale == pixelScale && kept.bipolar == bipolar)
+        return kept;
+
+    const auto geo = geometry (bounds.toFloat());
+    const auto c = geo.centre;
+    const auto r = geo.radius;
+    const auto angleAt = [start, end] (float p) { return start + p * (end - start); };
+    const auto stroke = [pixelScale] (juce::Path& out, const juce::Path& path, float width)
+    {
+        out.clear();
+        roundStroke (width).createStrokedPath (out, path, {}, pixelScale);
+    };
+
+    const auto track = arc (c, r, start, end);
+    stroke (kept.trackShadow, track, 8.5f);
+    stroke (kept.trackLine, track, 3.5f);
+
+    kept.valueGlow.clear();
+    kept.valueOutline.clear();
+    const auto span = valueArc (t, bipolar);
+    if (span.getLength() > 0.003f)
+    {
+        const auto valuePath = arc (c, r, angleAt (span.getStart()), angleAt (span.getEnd()));
+        stroke (kept.valueGlow, valuePath, 13.5f);
+        // The clip for the texture is stroked at plain accuracy whatever the
+        // pixels.
+        roundStroke (6.5f).createStrokedPath (kept.valueOutline, valuePath, {}, 1.0f);
+    }
+
+    const auto q = geo.capRadius;
+    const auto alpha = angleAt (t);
+    juce::Path pointer;
+    pointer.startNewSubPath (c.x + std::sin (alpha) * 0.22f * q, c.y - std::cos (alpha) * 0.22f * q);
+    pointer.lineTo (c.x + std::sin (alpha) * 0.8f * q, c.y - std::cos (alpha) * 0.8f * q);
+    stroke (kept.pointer, pointer, 2.6f);
+
+    kept.bounds = bounds;
+    kept.proportion = t;
+    kept.start = start;
+    kept.end = end;
+    kept.pixelScale = pixelScale;
+    kept.bipolar = bipolar;
+    return kept;
+}
+
 void Knob::paint (juce::Graphics& g)
 {
     const auto geo = geometry (getLocalBounds().toFloat());
     const auto c = geo.centre;
     const auto r = geo.radius;
-    const auto start = getRotaryParameters().startAngleRadians;
-    const auto end = getRotaryParameters().endAngleRadians;
     const auto t = proportion();
-    const auto angleAt = [start, end] (float p) { return start + p * (end - start); };
     const bool hovered = isMouseOverOrDragging (false);
     const bool bipolar = getMinimum() < 0.0;
+    const auto& stroked = strokes (g.getInternalContext().getPhysicalPixelScaleFactor());
 
-    const auto track = arc (c, r, start, end);
+    // Each fill is what strokePath draws: the same outline, filled.
     g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.strokePath (track, roundStroke (8.5f));
+    g.fillPath (stroked.trackShadow);
     g.setColour (palette->text.withAlpha (0.06f));
-    g.strokePath (track, roundStroke (3.5f));
+    g.fillPath (stroked.trackLine);
 
     const auto span = valueArc (t, bipolar);
     if (span.getLength() > 0.003f)
     {
-        const auto valuePath = arc (c, r, angleAt (span.getStart()), angleAt (span.getEnd()));
         g.setColour (palette->accent[0].withAlpha (0.22f));
-        g.strokePath (valuePath, roundStroke (13.5f));
-
-        juce::Path outline;
-        roundStroke (6.5f).createStrokedPath (outline, valuePath, {}, 1.0f);
+        g.fillPath (stroked.valueGlow);
 
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (outline);
+        g.reduceClipRegion (stroked.valueOutline);
         g.setOpacity (1.0f);
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
         const auto drift = std::fmod (5.0f * palette->seconds(), 60.0f);
-        g.drawImage (palette->accentTexture, juce::Rectangle<float> (c.x - 3.0f * r - drift, c.y - 1.2f * r, 9.0f * r, 2.6f * r),
-                     juce::RectanglePlacement::stretchToFit);
+        drawImageStretched (g, palette->accentTexture,
+                            juce::Rectangle<float> (c.x - 3.0f * r - drift, c.y - 1.2f * r, 9.0f * r, 2.6f * r));
 
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), c.x, c.y - r,
                                                  juce::Colours::white.withAlpha (0.0f), c.x, c.y, false));
@@ -183,12 +232,8 @@ void Knob::paint (juce::Graphics& g)
     g.setColour (palette->bg.withAlpha (hovered ? 0.55f : 0.35f));
     g.drawEllipse (capSquare, 1.0f);
 
-    const auto alpha = angleAt (t);
-    juce::Path pointer;
-    pointer.startNewSubPath (c.x + std::sin (alpha) * 0.22f * q, c.y - std::cos (alpha) * 0.22f * q);
-    pointer.lineTo (c.x + std::sin (alpha) * 0.8f * q, c.y - std::cos (alpha) * 0.8f * q);
     g.setColour (palette->bg);
-    g.strokePath (pointer, roundStroke (2.6f));
+    g.fillPath (stroked.pointer);
 
     const auto label = captionText (*palette, caption, t, hovered, bipolar);
     g.setColour (label.colour);

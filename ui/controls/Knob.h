@@ -76,6 +76,22 @@ private:
         tree does not hold). */
     double defaultValue() const;
 
+    /** The knob's stroked outlines, as strokePath would make them at the
+        context's pixel scale. The texture repaints the value arc 15 times a
+        second while the value and size stay put, and stroking the arcs
+        again each time was most of that repaint. */
+    struct Strokes
+    {
+        juce::Rectangle<int> bounds;
+        float proportion = -1.0f, start = 0.0f, end = 0.0f, pixelScale = 0.0f;
+        bool bipolar = false;
+
+        juce::Path trackShadow, trackLine, valueGlow, valueOutline, pointer;
+    };
+    const Strokes& strokes (float pixelScale);
+
+    Strokes kept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
 } // namespace tvui

@@ -2,6 +2,7 @@
 // mood-glyph painters are in Icons.cpp and MoodGlyphs.cpp.
 
 #include "ui/look/PaintHelpers.h"
+#include "ui/look/TextureDraw.h"
 
 #include "ui/look/EmbeddedFonts.h"
 
@@ -125,10 +126,9 @@ void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<
     // The clock stays in double here so the drift keeps its precision
     // however long the window has been open.
     const auto shift = (float) std::fmod (palette.time * 6.0 + (double) phase, 120.0);
-    g.drawImage (palette.accentTexture,
-                 { area.getX() - shift, area.getY() - 30.0f, juce::jmax (60.0f, area.getWidth()) * 3.0f,
-                   juce::jmax (30.0f, area.getHeight()) * 3.2f },
-                 juce::RectanglePlacement::stretchToFit);
+    drawImageStretched (g, palette.accentTexture,
+                        { area.getX() - shift, area.getY() - 30.0f, juce::jmax (60.0f, area.getWidth()) * 3.0f,
+                          juce::jmax (30.0f, area.getHeight()) * 3.2f });
 
     if (hover)
     {

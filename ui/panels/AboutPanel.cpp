@@ -3,6 +3,7 @@
 #include "processor/Settings.h"
 #include "processor/TalverenProcessor.h"
 #include "ui/look/PaintHelpers.h"
+#include "ui/look/TextureDraw.h"
 
 namespace tvui
 {
@@ -108,7 +109,7 @@ void AboutPanel::paint (juce::Graphics& g)
         band.addRoundedRectangle (header.getX(), header.getY(), header.getWidth(), header.getHeight(), 18.0f, 18.0f,
                                   true, true, false, false);
         g.reduceClipRegion (band);
-        g.drawImage (palette->accentTexture, header, juce::RectanglePlacement::stretchToFit);
+        drawImageStretched (g, palette->accentTexture, header);
     }
 
     g.setColour (palette->bg);

@@ -4,6 +4,7 @@
 #include "processor/TalverenProcessor.h"
 #include "ui/ParamValue.h"
 #include "ui/look/PaintHelpers.h"
+#include "ui/look/TextureDraw.h"
 
 #include <cmath>
 
@@ -120,10 +121,10 @@ void MoodBand::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         juce::Path band;
-        band.addRoundedRectangle (0.0f, 0.0f, w, h, 18.0f);
+        band.addRoundedRectangle (0.0f, 0.0f, w, h, (float) cornerRadius);
         g.reduceClipRegion (band);
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.drawImage (palette->accentTexture, { 0.0f, 0.0f, w, h }, juce::RectanglePlacement::stretchToFit);
+        drawImageStretched (g, palette->accentTexture, { 0.0f, 0.0f, w, h });
 
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), 0.0f, 0.0f,
                                                  juce::Colour (0x00ffffffu), 0.0f, 50.0f, false));

@@ -23,6 +23,11 @@ public:
         footer lies below it. */
     static constexpr float moodAreaHeight = 140.0f;
 
+    /** Radius of the band's rounded corners. Inside them the opaque texture
+        is the first thing the band draws, so its parent copies no backdrop
+        there. */
+    static constexpr int cornerRadius = 18;
+
     /** processor and palette are not owned and outlive the band. */
     MoodBand (TalverenProcessor* processorToUse, Palette* paletteToUse);
     ~MoodBand() override;

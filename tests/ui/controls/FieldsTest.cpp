@@ -97,6 +97,75 @@ TEST_F (Fields, ReleaseOverASegmentSetsItAndNothingElseDoes)
     EXPECT_EQ (host.begins[bars], 3);
 }
 
+TEST_F (Fields, ClickingTheLitSegmentKeepsTheLocksAndEditedChords)
+{
+    // The lit segment sends the value it already shows; in a fresh or a
+    // restored instance JUCE still calls the processor's listener for it.
+    const auto lockTwoAndEditOne = [] (TalverenProcessor& p)
+    {
+        p.rerollChordAt (2);
+        p.toggleLock (0);
+        p.toggleLock (1);
+    };
+    lockTwoAndEditOne (*processor);
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+
+    const auto clickLit = [this] (tvui::Seg& seg, const char* id)
+    {
+        const auto centre = seg.pillBounds ((int) processor->rawParam (id)).getCentre();
+        ASSERT_EQ (seg.segmentAt (centre), (int) processor->rawParam (id));
+        clickAt (seg, centre);
+        settle();
+    };
+
+    enum class Instance { restored, fresh, bothFieldsClickedOnce };
+    const std::pair<Instance, const char*> instances[] = {
+        { Instance::restored, "restored instance" },
+        { Instance::fresh, "fresh instance" },
+        { Instance::bothFieldsClickedOnce, "instance where both fields were clicked once" },
+    };
+
+    for (const auto& [instance, instanceName] : instances)
+    {
+        for (const auto* id : { tv::ParamIds::bars, tv::ParamIds::flow })
+        {
+            SCOPED_TRACE (juce::String (instanceName) + ", " + id);
+            closeEditor();
+            processor = std::make_unique<TalverenProcessor>();
+            openEditor();
+            auto& seg = juce::String (id) == tv::ParamIds::bars ? content().lengthSeg : content().flowSeg;
+
+            if (instance == Instance::restored)
+            {
+                processor->setStateInformation (block.getData(), (int) block.getSize());
+            }
+            else
+            {
+                if (instance == Instance::bothFieldsClickedOnce)
+                {
+                    clickLit (content().lengthSeg, tv::ParamIds::bars);
+                    clickLit (content().flowSeg, tv::ParamIds::flow);
+                }
+                lockTwoAndEditOne (*processor);
+            }
+            settle();
+
+            const auto value = processor->rawParam (id);
+            const auto seed = processor->seed;
+            const auto locks = processor->locks;
+            const auto overrides = processor->overrides;
+            ASSERT_EQ (std::count (locks.begin(), locks.end(), true), 2);
+
+            clickLit (seg, id);
+            EXPECT_EQ (processor->rawParam (id), value);
+            EXPECT_EQ (processor->seed, seed);
+            EXPECT_EQ (processor->locks, locks);
+            EXPECT_EQ (processor->overrides, overrides);
+        }
+    }
+}
+
 TEST_F (Fields, HoverFollowsTheMouseOverSegments)
 {
     auto& flow = content().flowSeg;

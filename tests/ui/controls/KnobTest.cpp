@@ -4,6 +4,7 @@
 // host's NaN.
 
 #include "ui/ControlTestSupport.h"
+#include "ui/PixelDifference.h"
 #include "ui/UiTestSupport.h"
 
 #include <cmath>
@@ -200,3 +201,39 @@ TEST_F (Knobs, AHostNanPaintsAndDragsAsTheDefault)
     }
 }
 } // namespace
+
+TEST_F (Knobs, AKnobPaintedAgainAfterItsValueSizeOrScaleChangedPaintsWhatANewOnePaints)
+{
+    // The knob keeps its stroked arcs between paints; one made for this
+    // moment has nothing kept.
+    struct Step
+    {
+        const char* id;
+        float value;
+        float scale;
+        juce::Rectangle<int> bounds;
+    };
+    const juce::Rectangle<int> usual (0, 0, 86, 104), larger (0, 0, 120, 140);
+    const std::vector<Step> steps {
+        { tv::ParamIds::volume, 0.8f, 1.0f, usual },  { tv::ParamIds::volume, 0.3f, 1.0f, usual },
+        { tv::ParamIds::volume, 0.3f, 4.0f, usual },  { tv::ParamIds::volume, 0.3f, 4.0f, larger },
+        { tv::ParamIds::volume, 0.0f, 1.5f, larger }, { tv::ParamIds::tone, 0.6f, 1.0f, usual },
+        { tv::ParamIds::tone, -0.6f, 1.0f, usual },   { tv::ParamIds::tone, 0.0f, 1.25f, usual },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.id) + " " + juce::String (step.value) + " at " + juce::String (step.scale));
+        auto& kept = knob (step.id);
+        setParam (step.id, step.value);
+        kept.setBounds (step.bounds);
+        const auto again = kept.createComponentSnapshot (kept.getLocalBounds(), false, step.scale);
+
+        Knob fresh (processor.get(), kept.palette, step.id, kept.caption);
+        fresh.setBounds (step.bounds);
+        const auto expected = fresh.createComponentSnapshot (fresh.getLocalBounds(), false, step.scale);
+
+        const auto d = pixelDifference (again, expected);
+        EXPECT_EQ (d.count, 0) << d.where.toString();
+    }
+}

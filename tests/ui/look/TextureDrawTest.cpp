@@ -1,0 +1,154 @@
+#include "ui/look/TextureDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace
+{
+/** An RGB image whose every pixel differs from its neighbours, so any
+    sample taken from another place or weighted otherwise shows. */
+juce::Image noisyTexture (int w, int h)
+{
+    juce::Image image (juce::Image::RGB, w, h, false);
+    juce::Random random (11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                  (juce::uint8) random.nextInt (256)));
+    return image;
+}
+
+/** A backdrop with partly transparent pixels: what a draw blends over. */
+juce::Image backdrop (juce::Image::PixelFormat format)
+{
+    juce::Image image (format, 160, 120, true);
+    juce::Graphics g (image);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x80ff2040), 0.0f, 0.0f, juce::Colour (0xff2060ff), 160.0f,
+                                             120.0f, false));
+    g.fillEllipse (5.0f, 3.0f, 150.0f, 112.0f);
+    return image;
+}
+
+bool sameBytes (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (da.width * da.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+using ClipSetup = std::function<void (juce::Graphics&)>;
+
+juce::Path roundedBand()
+{
+    juce::Path p;
+    p.addRoundedRectangle (6.3f, 9.7f, 131.0f, 77.0f, 18.0f);
+    return p;
+}
+
+juce::Path arcOutline()
+{
+    juce::Path arc;
+    arc.addCentredArc (70.0f, 60.0f, 38.0f, 38.0f, 0.0f, -2.3f, 1.4f, true);
+    juce::Path outline;
+    juce::PathStrokeType (6.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (outline, arc, {}, 1.0f);
+    return outline;
+}
+} // namespace
+
+TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
+{
+    const auto texture = noisyTexture (50, 9);
+
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<float> area;
+        ClipSetup setup;
+        juce::Image::PixelFormat target = juce::Image::ARGB;
+    };
+
+    const auto scaled = [] (float k, ClipSetup more)
+    {
+        return [k, more] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (k).translated (1.5f, 2.25f));
+            more (g);
+        };
+    };
+    const ClipSetup nothing = [] (juce::Graphics&) {};
+    const ClipSetup band = [] (juce::Graphics& g) { g.reduceClipRegion (roundedBand()); };
+    const ClipSetup arc = [] (juce::Graphics& g) { g.reduceClipRegion (arcOutline()); };
+    const ClipSetup dirtyAreas = [] (juce::Graphics& g)
+    {
+        // A repaint's region: several rectangles, one hole.
+        juce::RectangleList<int> areas;
+        areas.add ({ 0, 0, 1, 1 });
+        areas.add ({ 10, 12, 70, 40 });
+        areas.add ({ 60, 45, 80, 50 });
+        g.reduceClipRegion (areas);
+        g.excludeClipRegion ({ 30, 20, 9, 9 });
+        g.reduceClipRegion (roundedBand());
+    };
+
+    const std::vector<Case> cases {
+        { "band at scale 1", { 6.3f, 9.7f, 131.0f, 77.0f }, band },
+        { "band at scale 0.5", { 6.3f, 9.7f, 131.0f, 77.0f }, scaled (0.5f, band) },
+        { "band at scale 0.75", { 6.3f, 9.7f, 131.0f, 77.0f }, scaled (0.75f, band) },
+        { "band at scale 1.25", { 6.3f, 9.7f, 131.0f, 77.0f }, scaled (1.25f, band) },
+        { "drifting pill, wider than its clip", { -17.37f, -30.0f, 180.0f, 96.0f }, scaled (0.75f, band) },
+        { "knob arc", { 20.0f - 41.3f, 38.0f, 171.0f, 49.4f }, arc },
+        { "knob arc at scale 1.25", { 20.0f - 41.3f, 38.0f, 171.0f, 49.4f }, scaled (1.25f, arc) },
+        { "unclipped, partly outside", { -40.0f, -5.5f, 130.0f, 60.0f }, nothing },
+        { "a repaint's region", { 6.3f, 9.7f, 131.0f, 77.0f }, dirtyAreas },
+        { "smoothed at high quality",
+          { 6.3f, 9.7f, 131.0f, 77.0f },
+          [band] (juce::Graphics& g) { band (g); g.setImageResamplingQuality (juce::Graphics::highResamplingQuality); } },
+        { "unsmoothed",
+          { 6.3f, 9.7f, 131.0f, 77.0f },
+          [band] (juce::Graphics& g) { band (g); g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); } },
+        { "at 35 % opacity", { 6.3f, 9.7f, 131.0f, 77.0f }, [band] (juce::Graphics& g) { band (g); g.setOpacity (0.35f); } },
+        { "in a transparency layer",
+          { 6.3f, 9.7f, 131.0f, 77.0f },
+          [band] (juce::Graphics& g) { g.beginTransparencyLayer (0.35f); band (g); } },
+        { "rotated", { 20.0f, 15.0f, 110.0f, 70.0f }, [band] (juce::Graphics& g)
+          {
+              g.addTransform (juce::AffineTransform::rotation (0.3f, 80.0f, 60.0f));
+              band (g);
+          } },
+        { "onto an RGB image", { 6.3f, 9.7f, 131.0f, 77.0f }, band, juce::Image::RGB },
+        { "its own size, moved by whole pixels", { 12.0f, 7.0f, 50.0f, 9.0f }, nothing },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto paint = [&] (bool withJuce)
+        {
+            auto image = backdrop (c.target);
+            {
+                juce::Graphics g (image);
+                g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+                c.setup (g);
+                if (withJuce)
+                    g.drawImage (texture, c.area, juce::RectanglePlacement::stretchToFit);
+                else
+                    tvui::drawImageStretched (g, texture, c.area);
+                if (c.name == std::string ("in a transparency layer"))
+                    g.endTransparencyLayer();
+            }
+            return image;
+        };
+
+        const auto expected = paint (true);
+        EXPECT_FALSE (sameBytes (expected, backdrop (c.target))) << c.name << ": the case draws nothing";
+        EXPECT_TRUE (sameBytes (paint (false), expected)) << c.name;
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tvui
+{
+/** Draws image stretched over area, as g.drawImage (image, area,
+    RectanglePlacement::stretchToFit) does, to the same bits.
+
+    The accent texture is resampled for several components on every one of
+    its frames, and JUCE's software renderer spends most of an idle editor's
+    time doing it. For an RGB image under a scale-and-move transform, drawn
+    with smoothing onto an ARGB image by the software renderer (how the
+    window and every snapshot are drawn), this walks the same clip, the same
+    spans and the same fixed-point bilinear filter, with what does not change
+    along a span worked out once. Anything else goes to g.drawImage. */
+void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+} // namespace tvui
