@@ -52,9 +52,6 @@ inline F4 select (F4 mask, F4 yes, F4 no) noexcept
 }
 inline F4 keepWhere (F4 mask, F4 a) noexcept { return { _mm_and_ps (mask.v, a.v) }; }
 inline F4 abs (F4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
-/** Lane minimum and maximum; the second argument where either is not a number. */
-inline F4 minimum (F4 a, F4 b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
-inline F4 maximum (F4 a, F4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
 inline bool allLanes (F4 mask) noexcept { return _mm_movemask_ps (mask.v) == 15; }
 inline bool anyLane (F4 mask) noexcept { return _mm_movemask_ps (mask.v) != 0; }
 inline F4 orMask (F4 a, F4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
@@ -64,24 +61,6 @@ inline F4 laneMask (bool a, bool b, bool c, bool d) noexcept
 {
     return { _mm_castsi128_ps (_mm_setr_epi32 (a ? -1 : 0, b ? -1 : 0, c ? -1 : 0, d ? -1 : 0)) };
 }
-
-/** Nearest integer of each lane (|x| below 2^31; halves to even), as a float,
-    and its lowest bit moved to the sign position. */
-inline F4 nearestWithOddSign (F4 x, F4& oddSign) noexcept
-{
-    const __m128i k = _mm_cvtps_epi32 (x.v);
-    oddSign.v = _mm_castsi128_ps (_mm_slli_epi32 (k, 31));
-    return { _mm_cvtepi32_ps (k) };
-}
-
-/** 2^k for whole-number lanes k in -126..127. */
-inline F4 powerOfTwo (F4 k) noexcept
-{
-    const __m128i e = _mm_add_epi32 (_mm_cvtps_epi32 (k.v), _mm_set1_epi32 (127));
-    return { _mm_castsi128_ps (_mm_slli_epi32 (e, 23)) };
-}
-
-inline F4 flipSign (F4 a, F4 sign) noexcept { return { _mm_xor_ps (a.v, sign.v) }; }
 
 /** Four-lane vectors a0..a3 turned so that lane i of the result j is lane j
     of vector i. */
@@ -148,9 +127,6 @@ inline F4 select (F4 mask, F4 yes, F4 no) noexcept
 }
 inline F4 keepWhere (F4 mask, F4 a) noexcept { return select (mask, a, splat (0.0f)); }
 inline F4 abs (F4 a) noexcept { return { { std::fabs (a.v[0]), std::fabs (a.v[1]), std::fabs (a.v[2]), std::fabs (a.v[3]) } }; }
-// As the SSE2 instructions: the second argument when either is not a number.
-inline F4 minimum (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x < y ? x : y; }); }
-inline F4 maximum (F4 a, F4 b) noexcept { return lanewise (a, b, [] (float x, float y) { return x > y ? x : y; }); }
 inline bool allLanes (F4 mask) noexcept
 {
     return bitsOf (mask.v[0]) != 0 && bitsOf (mask.v[1]) != 0 && bitsOf (mask.v[2]) != 0 && bitsOf (mask.v[3]) != 0;
@@ -170,31 +146,6 @@ inline F4 laneMask (bool a, bool b, bool c, bool d) noexcept
 {
     return { { maskValue (a), maskValue (b), maskValue (c), maskValue (d) } };
 }
-inline F4 nearestWithOddSign (F4 x, F4& oddSign) noexcept
-{
-    F4 r;
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto k = (int32_t) std::nearbyint (x.v[i]);
-        oddSign.v[i] = floatOf ((uint32_t) k << 31);
-        r.v[i] = (float) k;
-    }
-    return r;
-}
-inline F4 powerOfTwo (F4 k) noexcept
-{
-    F4 r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = floatOf ((uint32_t) ((int32_t) k.v[i] + 127) << 23);
-    return r;
-}
-inline F4 flipSign (F4 a, F4 sign) noexcept
-{
-    F4 r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = floatOf (bitsOf (a.v[i]) ^ bitsOf (sign.v[i]));
-    return r;
-}
 inline void transpose (F4& a0, F4& a1, F4& a2, F4& a3) noexcept
 {
     F4* rows[4] = { &a0, &a1, &a2, &a3 };
@@ -213,61 +164,4 @@ inline float lane (F4 a, int i) noexcept
     return x[i];
 }
 
-/** sin(x) for |x| up to a few thousand radians, in single precision: within
-    2e-7 of the true sine for |x| below 64 (the voice's arguments stay below
-    about 12). */
-inline F4 sine (F4 x) noexcept
-{
-    // x - k·pi with pi split in three parts, the first two short enough that
-    // their products with k are exact.
-    F4 odd;
-    const F4 k = nearestWithOddSign (x * splat (0.31830988618379067f), odd);
-    F4 r = x - k * splat (3.140625f);
-    r = r - k * splat (0.0009675025939941406f);
-    r = r - k * splat (1.5099580252808664e-07f);
-
-    // Odd Taylor series to r^15 over |r| <= pi/2: the dropped term is below 7e-10.
-    const F4 r2 = r * r;
-    F4 p = splat (-7.6471637318198164e-13f);
-    p = p * r2 + splat (1.6059043836821613e-10f);
-    p = p * r2 + splat (-2.5052108385441720e-08f);
-    p = p * r2 + splat (2.7557319223985893e-06f);
-    p = p * r2 + splat (-1.9841269841269841e-04f);
-    p = p * r2 + splat (8.3333333333333333e-03f);
-    p = p * r2 + splat (-1.6666666666666667e-01f);
-    p = p * r2 * r + r;
-    return flipSign (p, odd);
-}
-
-/** e^x for x in -87..88, in single precision (relative error below 3e-7). */
-inline F4 exponential (F4 x) noexcept
-{
-    F4 unused;
-    const F4 k = nearestWithOddSign (x * splat (1.4426950408889634f), unused);
-    F4 r = x - k * splat (0.693115234375f);
-    r = r - k * splat (3.194618329871446e-05f); // |r| <= ln 2 / 2
-
-    F4 p = splat (1.0f / 40320.0f); // Taylor series to r^8
-    p = p * r + splat (1.0f / 5040.0f);
-    p = p * r + splat (1.0f / 720.0f);
-    p = p * r + splat (1.0f / 120.0f);
-    p = p * r + splat (1.0f / 24.0f);
-    p = p * r + splat (1.0f / 6.0f);
-    p = p * r + splat (0.5f);
-    p = p * r + splat (1.0f);
-    p = p * r + splat (1.0f);
-    return p * powerOfTwo (k);
-}
-
-/** tanh(x), as 1 - 2 / (e^2|x| + 1) with the sign of x: within 2e-7 of the
-    true value everywhere, exactly 0 at 0 and exactly ±1 from |x| = 9.1. */
-inline F4 hyperbolicTangent (F4 x) noexcept
-{
-    // A lane that is not a number stays one (the minimum takes its second
-    // argument then), so a broken voice is still seen as broken.
-    const F4 magnitude = minimum (splat (10.0f), abs (x));
-    const F4 e = exponential (magnitude + magnitude);
-    const F4 t = splat (1.0f) - splat (2.0f) / (e + splat (1.0f));
-    return select (lessThan (x, splat (0.0f)), splat (0.0f) - t, t);
-}
 } // namespace tv::float4

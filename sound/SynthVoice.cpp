@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace tv
 {
@@ -271,7 +272,7 @@ void sineOfLane (const ChunkBuffers& b, int laneIndex, float* out, int len) noex
     for (int k = 0; k < len; k += 4)
     {
         const F4 p = make (b.phase[k][laneIndex], b.phase[k + 1][laneIndex], b.phase[k + 2][laneIndex], b.phase[k + 3][laneIndex]);
-        store (out + k, sine (splat (twoPi) * p));
+        store (out + k, sinPrecise4 (splat (twoPi) * p));
     }
 }
 
@@ -292,8 +293,7 @@ inline F4 nearJump (F4 t, F4 dt) noexcept
     return orMask (lessThan (t, dt), greaterThan (t, splat (1.0f) - dt));
 }
 
-/** Adds the lanes of groups first..last-1 (wave Code, modulation mod) to the
-    per-sample partial sums, each lane at its own left and right gain. The
+/** The values of wave Code in the four lanes from `lanes` at sample k. The
     saw and the square are corrected only in the samples where a lane is
     next to a jump (a few in a hundred); elsewhere the correction is 0, and
     leaving it out gives the same value. */
@@ -322,63 +322,97 @@ inline F4 waveOf (const ChunkBuffers& b, int k, int lanes, const float* mod) noe
         return splat (0.8f) * (polyBlep4 (p, dt) + level - polyBlep4 (shifted, dt));
     }
     else if constexpr (Code == 2)
-        return sine (splat (twoPi) * p);
+        return sinPrecise4 (splat (twoPi) * p);
     else if constexpr (Code == 3)
         return one - splat (4.0f) * abs (p - half);
     else if constexpr (Code == 4)
-        return sine (splat (twoPi) * p + splat (mod[k]));
+        return sinPrecise4 (splat (twoPi) * p + splat (mod[k]));
     else
         return splat (0.0f);
 }
 
-/** Adds the lanes of groups first..last-1 (wave Code, modulation mod) to the
-    per-sample partial sums, each lane at its own left and right gain. The
-    saw and the square are corrected only in the samples where a lane is
-    next to a jump (a few in a hundred); elsewhere the correction is 0, and
-    leaving it out gives the same value. */
+/** The values of wave Code in the four lanes from `lanes` at samples
+    k..k+3, turned so that result i holds lane i's four samples. */
 template <int Code>
-void addWavesOf (const ChunkBuffers& b, int first, int last, const float* gainL, const float* gainR, const float* mod,
-                 F4* accL, F4* accR, int len) noexcept
+inline void waveRowsOf (const ChunkBuffers& b, int k, int lanes, const float* mod, F4* rows) noexcept
 {
-    for (; first + 1 < last; first += 2)
-    {
-        const int l0 = 4 * first, l1 = l0 + 4;
-        const F4 gl0 = load (gainL + l0), gr0 = load (gainR + l0), gl1 = load (gainL + l1), gr1 = load (gainR + l1);
-
-        for (int k = 0; k < len; ++k)
-        {
-            const F4 v0 = waveOf<Code> (b, k, l0, mod);
-            const F4 v1 = waveOf<Code> (b, k, l1, mod);
-            accL[k] = accL[k] + (v0 * gl0 + v1 * gl1);
-            accR[k] = accR[k] + (v0 * gr0 + v1 * gr1);
-        }
-    }
-
-    if (first < last)
-    {
-        const int l0 = 4 * first;
-        const F4 gl0 = load (gainL + l0), gr0 = load (gainR + l0);
-
-        for (int k = 0; k < len; ++k)
-        {
-            const F4 v0 = waveOf<Code> (b, k, l0, mod);
-            accL[k] = accL[k] + v0 * gl0;
-            accR[k] = accR[k] + v0 * gr0;
-        }
-    }
+    for (int i = 0; i < 4; ++i)
+        rows[i] = waveOf<Code> (b, k + i, lanes, mod);
+    transpose (rows[0], rows[1], rows[2], rows[3]);
 }
 
-void addWaves (int code, const ChunkBuffers& b, int first, int last, const float* gainL, const float* gainR,
-               const float* mod, F4* accL, F4* accR, int len) noexcept
+/** Calls fn with wave code `code` as a compile-time constant, so that each
+    wave's loop is built on its own. */
+template <typename Fn>
+void withWaveCode (int code, Fn fn) noexcept
 {
     switch (code)
     {
-        case 0: addWavesOf<0> (b, first, last, gainL, gainR, mod, accL, accR, len); break;
-        case 1: addWavesOf<1> (b, first, last, gainL, gainR, mod, accL, accR, len); break;
-        case 2: addWavesOf<2> (b, first, last, gainL, gainR, mod, accL, accR, len); break;
-        case 3: addWavesOf<3> (b, first, last, gainL, gainR, mod, accL, accR, len); break;
-        case 4: addWavesOf<4> (b, first, last, gainL, gainR, mod, accL, accR, len); break;
-        default: break;
+        case 0: fn (std::integral_constant<int, 0> {}); break;
+        case 1: fn (std::integral_constant<int, 1> {}); break;
+        case 2: fn (std::integral_constant<int, 2> {}); break;
+        case 3: fn (std::integral_constant<int, 3> {}); break;
+        case 4: fn (std::integral_constant<int, 4> {}); break;
+        default: fn (std::integral_constant<int, -1> {}); break;
+    }
+}
+
+// Float addition is not associative, so the two mixing passes below keep the
+// order in which the copies were always summed: each sample's sum takes
+// oscillator 1's copies one at a time in copy order from 0, then its level;
+// oscillator 2's copies, each at its level and half and then its pan, follow
+// in order. The copies are worked out side by side in lanes, and the sums
+// four samples at a time.
+
+/** Writes oscillator 1's copies (the first `copies` lanes, wave Code) mixed
+    to outL and outR. */
+template <int Code>
+void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const float* gainR, float level, float* outL,
+                float* outR, int len) noexcept
+{
+    const int groups = (copies + 3) / 4;
+
+    for (int k = 0; k < len; k += 4)
+    {
+        F4 sumL = splat (0.0f), sumR = splat (0.0f);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            F4 rows[4];
+            waveRowsOf<Code> (b, k, 4 * g, b.fmMod, rows);
+
+            for (int i = 0; i < std::min (4, copies - 4 * g); ++i)
+            {
+                sumL = sumL + rows[i] * splat (gainL[4 * g + i]);
+                sumR = sumR + rows[i] * splat (gainR[4 * g + i]);
+            }
+        }
+
+        store (outL + k, sumL * splat (level));
+        store (outR + k, sumR * splat (level));
+    }
+}
+
+/** Adds oscillator 2's three copies (wave Code) to outL and outR. */
+template <int Code>
+void addOsc2Of (const ChunkBuffers& b, float level, const float* panL, const float* panR, float* outL, float* outR,
+                int len) noexcept
+{
+    for (int k = 0; k < len; k += 4)
+    {
+        F4 sumL = load (outL + k), sumR = load (outR + k);
+        F4 rows[4];
+        waveRowsOf<Code> (b, k, PhaseBank::osc2Lane, b.fm2Mod, rows);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const F4 v = (rows[i] * splat (level)) * splat (0.5f);
+            sumL = sumL + splat (panL[i]) * v;
+            sumR = sumR + splat (panR[i]) * v;
+        }
+
+        store (outL + k, sumL);
+        store (outR + k, sumR);
     }
 }
 
@@ -631,8 +665,6 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
     const bool useFilter = preset.cutoff < 15000.0f || preset.filterEnvAmount > 0.0f;
     const bool useSub = subAmount > 0.0f;
 
-    // Oscillator 1's copies carry its level and the unison normalisation,
-    // oscillator 2's copies their level, the half and their pan.
     PhaseBank bank;
     float gainL[PhaseBank::lanes] {}, gainR[PhaseBank::lanes] {};
     const auto setLane = [&] (int laneIndex, float phase, float m1, float m2, float m3)
@@ -646,8 +678,8 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
     for (int j = 0; j < unison.count; ++j)
     {
         setLane (j, unisonPhase[j], setup.osc1Mult, unison.ratio[j], unisonDrift[j]);
-        gainL[j] = unison.leftGain[j] * osc1Gain;
-        gainR[j] = unison.rightGain[j] * osc1Gain;
+        gainL[j] = unison.leftGain[j];
+        gainR[j] = unison.rightGain[j];
     }
 
     bank.subLane = unison.count;
@@ -657,17 +689,11 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
     setLane (bank.fmLane, fmPhase, setup.osc1Mult, preset.fmFreqRatio, 1.0f);
     setLane (bank.fm2Lane, fm2Phase, setup.useOsc2 ? setup.osc2Mult : 0.0f, preset.fmFreqRatio, 1.0f);
 
-    const float osc2Pans[3][2] = { { 0.8f + osc2Pan, 0.8f - osc2Pan }, { 0.8f, 0.8f }, { 0.8f - osc2Pan, 0.8f + osc2Pan } };
+    const float osc2PanL[3] = { 0.8f + osc2Pan, 0.8f, 0.8f - osc2Pan };
+    const float osc2PanR[3] = { 0.8f - osc2Pan, 0.8f, 0.8f + osc2Pan };
 
     for (int j = 0; j < 3; ++j)
-    {
-        const int laneIndex = PhaseBank::osc2Lane + j;
-        setLane (laneIndex, osc2Phase[j], setup.useOsc2 ? setup.osc2Mult : 0.0f, setup.osc2Ratio[j], 1.0f);
-        gainL[laneIndex] = setup.useOsc2 ? osc2Pans[j][0] * (osc2Gain * 0.5f) : 0.0f;
-        gainR[laneIndex] = setup.useOsc2 ? osc2Pans[j][1] * (osc2Gain * 0.5f) : 0.0f;
-    }
-
-    const int osc1Groups = (unison.count + 3) / 4;
+        setLane (PhaseBank::osc2Lane + j, osc2Phase[j], setup.useOsc2 ? setup.osc2Mult : 0.0f, setup.osc2Ratio[j], 1.0f);
 
     // Oscillator 1's FM modulator always walks, so its group always moves.
     for (int g = 0; g < PhaseBank::lanes / 4; ++g)
@@ -688,7 +714,6 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
     // 16-sample filter-coefficient period; inside a stage the oscillators'
     // copies, and the filter's stages, run side by side.
     ChunkBuffers b {};
-    F4 accL[chunkLength], accR[chunkLength];
     int done = 0;
 
     while (done < numSamples)
@@ -733,24 +758,12 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                 std::fill (b.fm2Mod, b.fm2Mod + len, 0.0f);
             }
 
-            for (int k = 0; k < chunkLength; ++k)
-                accL[k] = accR[k] = splat (0.0f);
-
-            addWaves (preset.osc1Wave, b, 0, osc1Groups, gainL, gainR, b.fmMod, accL, accR, len);
+            withWaveCode (preset.osc1Wave, [&] (auto code)
+            { mixOsc1Of<decltype (code)::value> (b, unison.count, gainL, gainR, osc1Gain, b.outL, b.outR, len); });
 
             if (setup.useOsc2)
-                addWaves (preset.osc2Wave, b, 3, 4, gainL, gainR, b.fm2Mod, accL, accR, len);
-
-            // Each sample's partial sums, four samples at a time.
-            for (int k = 0; k < chunkLength; k += 4)
-            {
-                F4 l0 = accL[k], l1 = accL[k + 1], l2 = accL[k + 2], l3 = accL[k + 3];
-                F4 r0 = accR[k], r1 = accR[k + 1], r2 = accR[k + 2], r3 = accR[k + 3];
-                transpose (l0, l1, l2, l3);
-                transpose (r0, r1, r2, r3);
-                store (b.outL + k, (l0 + l1) + (l2 + l3));
-                store (b.outR + k, (r0 + r1) + (r2 + r3));
-            }
+                withWaveCode (preset.osc2Wave, [&] (auto code)
+                { addOsc2Of<decltype (code)::value> (b, osc2Gain, osc2PanL, osc2PanR, b.outL, b.outR, len); });
 
             if (useNoise)
             {
@@ -767,10 +780,10 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
             if (useDrive)
             {
                 const F4 gain = splat (driveGain), normal = splat (driveNorm);
-                for (int k = 0; k < chunkLength; k += 4)
+                for (int k = 0; k < len; k += 4)
                 {
-                    store (b.outL + k, hyperbolicTangent (load (b.outL + k) * gain) * normal);
-                    store (b.outR + k, hyperbolicTangent (load (b.outR + k) * gain) * normal);
+                    store (b.outL + k, saturate4 (load (b.outL + k) * gain) * normal);
+                    store (b.outR + k, saturate4 (load (b.outR + k) * gain) * normal);
                 }
             }
 

@@ -147,74 +147,77 @@ int64_t ulpDistance (float a, float b)
 }
 } // namespace
 
-// The voice's own double-precision sine and exponential stand in for the
-// library's in its pitch, where a last-bit change would move every phase: they
-// must agree with it to the last bit or two over the ranges used.
+// The voice's own sine, exponential and tanh stand in for the library's;
+// they must agree with it to the last bit or two over the ranges used.
 TEST (VoiceKernels, AgreeWithTheMathLibrary)
 {
     using namespace voicekernels;
     juce::Random random (99);
-    int64_t worstSin = 0, worstExp2 = 0;
+    int64_t worstSin = 0, worstTanh = 0, worstExp2 = 0;
 
     for (int i = 0; i < 200000; ++i)
     {
         const float x = (random.nextFloat() - 0.5f) * 40.0f;            // FM arguments reach ±20 rad
         worstSin = std::max (worstSin, ulpDistance (sinPrecise (x), std::sin (x)));
+        const float y = (random.nextFloat() - 0.5f) * 2.0f * std::exp2 ((float) (i % 40) - 30.0f);
+        worstTanh = std::max (worstTanh, ulpDistance (saturate (y), std::tanh (y)));
         const float z = (random.nextFloat() - 0.5f) * 8.0f;
         worstExp2 = std::max (worstExp2, ulpDistance (exp2Precise (z), std::exp2 (z)));
         ASSERT_NEAR (expPrecise ((double) z * 5.0), std::exp ((double) z * 5.0), 1e-15 * std::exp ((double) z * 5.0));
     }
 
     EXPECT_LE (worstSin, 1);
+    EXPECT_LE (worstTanh, 2);
     EXPECT_LE (worstExp2, 1);
+    EXPECT_EQ (saturate (25.0f), 1.0f);
+    EXPECT_EQ (saturate (-25.0f), -1.0f);
+    EXPECT_EQ (saturate (0.0f), 0.0f);
     EXPECT_EQ (sinPrecise (0.0f), 0.0f);
 }
 
-// The four-lane sine, exponential and tanh shape only sample values (the
-// oscillators' waves, the sub, FM depth and drive), where the sound may move
-// by well under 1e-5: they are held to absolute (relative for the
-// exponential) bounds, in every lane.
-TEST (VoiceKernels, FourLaneFunctionsStayWithinTheirBounds)
+// The four-lane sine and tanh stand in for the scalar ones in the voice's
+// oscillators, sub, FM and drive, where not a bit may change: every lane must
+// give the scalar function's bits, over the arguments the voice meets, the
+// edges of the tanh's clamp and series, and values that are not numbers.
+TEST (VoiceKernels, FourLaneVersionsGiveTheScalarBits)
 {
-    using namespace float4;
-    juce::Random random (7);
-    double worstSine = 0.0, worstExp = 0.0, worstTanh = 0.0;
-
-    for (int i = 0; i < 100000; ++i)
+    using namespace voicekernels;
+    // Which of two operands' not-a-number the processor passes on is not
+    // part of the arithmetic; any other value must match bit for bit.
+    const auto same = [] (float a, float b)
     {
-        float x[4], y[4], z[4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            x[lane] = (random.nextFloat() - 0.5f) * 128.0f;                                 // sine: |x| < 64
-            y[lane] = (random.nextFloat() - 0.5f) * 170.0f;                                 // e^x: -85..85
-            z[lane] = (random.nextFloat() - 0.5f) * 24.0f * std::exp2 ((float) (i % 30) - 20.0f); // tanh, tiny to ±12
-        }
+        return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof (a)) == 0;
+    };
 
-        float s[4], e[4], t[4];
-        store (s, sine (load (x)));
-        store (e, exponential (load (y)));
-        store (t, hyperbolicTangent (load (z)));
+    std::vector<float> args { 0.0f, -0.0f, 20.0f, -20.0f, 10.0f, -10.0f, 0.0004f, -0.0004f, 0.00039999998f,
+                              1.0e-30f, 1.0e-42f, 25.0f, -25.0f, 1.0e6f, twoPi, -pi, pi / 2.0f,
+                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    juce::Random random (7);
+    for (int i = 0; i < 100000; ++i)
+        args.push_back ((random.nextFloat() - 0.5f) * 48.0f * std::exp2 ((float) (i % 30) - 22.0f)); // tiny to ±24
+    while (args.size() % 4 != 0)
+        args.push_back (0.5f);
 
-        for (int lane = 0; lane < 4; ++lane)
+    int64_t differingSines = 0, differingTanhs = 0;
+    for (size_t i = 0; i < args.size(); i += 4)
+    {
+        float s[4], t[4];
+        float4::store (s, sinPrecise4 (float4::load (&args[i])));
+        float4::store (t, saturate4 (float4::load (&args[i])));
+
+        for (size_t lane = 0; lane < 4; ++lane)
         {
-            worstSine = std::max (worstSine, std::fabs (s[lane] - std::sin ((double) x[lane])));
-            worstExp = std::max (worstExp, std::fabs (e[lane] / std::exp ((double) y[lane]) - 1.0));
-            worstTanh = std::max (worstTanh, std::fabs (t[lane] - std::tanh ((double) z[lane])));
+            differingSines += same (s[lane], sinPrecise (args[i + lane])) ? 0 : 1;
+            differingTanhs += same (t[lane], saturate (args[i + lane])) ? 0 : 1;
         }
     }
 
-    EXPECT_LE (worstSine, 2e-7);
-    EXPECT_LE (worstExp, 3e-7);
-    EXPECT_LE (worstTanh, 2e-7);
+    EXPECT_EQ (differingSines, 0);
+    EXPECT_EQ (differingTanhs, 0);
 
     // The drive's fixed points, and a broken value that stays broken.
-    using voicekernels::saturate;
-    EXPECT_EQ (saturate (0.0f), 0.0f);
-    EXPECT_EQ (saturate (25.0f), 1.0f);
-    EXPECT_EQ (saturate (-25.0f), -1.0f);
     EXPECT_EQ (saturate (9.5f), 1.0f);
     EXPECT_TRUE (std::isnan (saturate (std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_EQ (lane (sine (splat (0.0f)), 0), 0.0f);
 }
 
 TEST (PolyBlep, CorrectionValues)

@@ -1,7 +1,9 @@
 // The synth voice against its frozen scalar reference (ReferenceVoice.cpp):
 // every preset, through chords, single notes, releases, retriggers, glide,
 // vibrato, the pitch and filter envelopes and the tone and detune controls,
-// sample by sample within 1e-5, with the same phases and random draws.
+// every sample bit for bit, with the same phases and random draws. Nothing
+// less will do: the effect chain's high-pass magnifies any difference in its
+// input a few hundred times.
 
 #include "sound/MallocTrap.h"
 #include "sound/ReferenceVoice.h"
@@ -22,7 +24,6 @@ namespace voicereferencetest
 {
 constexpr float sr = 48000.0f;
 constexpr int numPresets = 15;
-constexpr float tolerance = 1.0e-5f;
 
 /** Two copies of one voice, one rendered by the product and one by the
     reference, fed the same events and block splits. */
@@ -31,6 +32,7 @@ struct Pair
     SynthPreset preset;
     SynthVoice product, reference;
     float worst = 0.0f;
+    long differing = 0; ///< samples whose bits differ (or that are not finite)
     long allocations = 0;
     std::vector<float> l1, r1, l2, r2;
 
@@ -80,9 +82,15 @@ struct Pair
             }
             test::referencevoice::render (reference, preset, controls, l2.data(), r2.data(), n);
 
+            const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+
             for (size_t i = 0; i < (size_t) n; ++i)
-                worst = std::max ({ worst, std::fabs (l1[i] - l2[i]), std::fabs (r1[i] - r2[i]),
-                                    std::isfinite (l1[i]) && std::isfinite (r1[i]) ? 0.0f : 1.0f });
+            {
+                const bool finite = std::isfinite (l1[i]) && std::isfinite (r1[i]);
+                worst = std::max ({ worst, std::fabs (l1[i] - l2[i]), std::fabs (r1[i] - r2[i]), finite ? 0.0f : 1.0f });
+                if (! finite || ! sameBits (l1[i], l2[i]) || ! sameBits (r1[i], r2[i]))
+                    ++differing;
+            }
             done += n;
         }
     }
@@ -217,7 +225,6 @@ const Scenario scenarios[] = {
 TEST (VoiceReference, EveryPresetAndScenarioMatchesTheScalarRender)
 {
     using namespace voicereferencetest;
-    float worstOverall = 0.0f;
 
     for (int p = 0; p < numPresets; ++p)
     {
@@ -231,14 +238,11 @@ TEST (VoiceReference, EveryPresetAndScenarioMatchesTheScalarRender)
             Pair pair (preset, p, 1000 + p);
             scenario.play (pair);
 
-            EXPECT_LE (pair.worst, tolerance);
+            EXPECT_EQ (pair.differing, 0) << "largest difference " << pair.worst;
             EXPECT_TRUE (pair.sameState());
             EXPECT_EQ (pair.allocations, 0);
-            worstOverall = std::max (worstOverall, pair.worst);
         }
     }
-
-    std::printf ("largest difference from the reference: %.3g\n", (double) worstOverall);
 }
 
 TEST (VoiceReference, AVoiceThatBreaksStopsOnBothPaths)
