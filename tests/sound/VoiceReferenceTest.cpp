@@ -7,7 +7,9 @@
 
 #include "sound/MallocTrap.h"
 #include "sound/ReferenceVoice.h"
+#include "sound/SynthEngine.h"
 #include "sound/SynthVoice.h"
+#include "sound/VoiceDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tv
@@ -257,5 +260,93 @@ TEST (VoiceReference, AVoiceThatBreaksStopsOnBothPaths)
     pair.render (0.01, {});
     EXPECT_FALSE (pair.product.isActive());
     EXPECT_FALSE (pair.reference.isActive());
+}
+// The voices' output goes through the tone EQ's 28 Hz high-pass, which
+// magnifies a change of its input a few hundred times: so the whole engine,
+// 24 voices through the full chain, must give the same bits as the same chain
+// fed by the reference voices, for every preset, through a chord and its
+// release. The reference side runs the engine's own units in render's order.
+TEST (VoiceReference, TheWholeEngineGivesTheSameBitsAsWithTheReferenceVoices)
+{
+    using voicereferencetest::numPresets;
+    constexpr int blockSize = 512, heldBlocks = 120, releasedBlocks = 120;
+
+    for (int p = 0; p < numPresets; ++p)
+    {
+        SCOPED_TRACE (presetTable()[(size_t) p].name);
+        auto product = std::make_unique<SynthEngine>();
+        auto reference = std::make_unique<SynthEngine>();
+        test::VoiceDriver productDriver { *product }, referenceDriver { *reference };
+
+        for (auto* engine : { product.get(), reference.get() })
+        {
+            engine->prepare (48000.0, blockSize);
+            engine->skipAtRest = false;
+            engine->snapTails = false;
+        }
+
+        for (auto* driver : { &productDriver, &referenceDriver })
+        {
+            driver->switchPreset (p);
+            driver->seedVoices (11);
+            for (int i = 0; i < SynthEngine::numVoices; ++i)
+                driver->startNote (36 + 2 * i, 0.5f + 0.02f * (float) i);
+        }
+
+        const auto fx = productDriver.presetFx (0.8f);
+        std::vector<float> l (blockSize), r (blockSize), refL (blockSize), refR (blockSize);
+        const double bpm = 120.0, beatsPerBlock = bpm / 60.0 / 48000.0 * blockSize;
+        long differing = 0, allocations = 0;
+        float peak = 0.0f;
+
+        for (int block = 0; block < heldBlocks + releasedBlocks; ++block)
+        {
+            if (block == heldBlocks)
+                for (int i = 0; i < SynthEngine::numVoices; ++i)
+                {
+                    productDriver.stopNote (36 + 2 * i);
+                    referenceDriver.stopNote (36 + 2 * i);
+                }
+
+            const double ppq = block * beatsPerBlock;
+            {
+                const test::MallocTrap trap;
+                product->render (l.data(), r.data(), blockSize, {}, fx, ppq, bpm);
+                allocations += trap.count();
+            }
+
+            auto& e = *reference;
+            std::fill (refL.begin(), refL.end(), 0.0f);
+            std::fill (refR.begin(), refR.end(), 0.0f);
+            for (auto& voice : e.voices)
+                if (voice.isActive())
+                    test::referencevoice::render (voice, e.preset, {}, refL.data(), refR.data(), blockSize);
+            const float sumGain = 0.255f * e.preset.outputLevel;
+            juce::FloatVectorOperations::multiply (refL.data(), sumGain, blockSize);
+            juce::FloatVectorOperations::multiply (refR.data(), sumGain, blockSize);
+            e.toneEq.process (refL.data(), refR.data(), blockSize);
+            e.multiband.process (refL.data(), refR.data(), blockSize, fx.ott);
+            e.widthChorus.process (refL.data(), refR.data(), blockSize, fx.width);
+            e.pingPongDelay.process (refL.data(), refR.data(), blockSize, 0.7f * fx.delay, SynthEngine::delayTimeForTempo (bpm));
+            e.reverbUnit.process (refL.data(), refR.data(), blockSize, fx.reverb, fx.reverbSize);
+            if (fx.pump > 0.001f)
+                e.applyPump (refL.data(), refR.data(), blockSize, fx.pump, ppq, bpm);
+            if (SynthEngine::glueRunsAt (fx.glue))
+                e.applyGlue (refL.data(), refR.data(), blockSize, fx.glue);
+            e.applyOutputStage (refL.data(), refR.data(), blockSize, fx.volumeGain);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+                differing += same (l[(size_t) i], refL[(size_t) i]) && same (r[(size_t) i], refR[(size_t) i]) ? 0 : 1;
+                peak = std::max ({ peak, std::fabs (refL[(size_t) i]), std::fabs (refR[(size_t) i]) });
+            }
+        }
+
+        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (allocations, 0);
+        EXPECT_GT (peak, 0.01f); // the chord sounded
+        EXPECT_EQ (product->anyVoiceSounds(), reference->anyVoiceSounds());
+    }
 }
 } // namespace tv
