@@ -293,13 +293,15 @@ inline F4 nearJump (F4 t, F4 dt) noexcept
     return orMask (lessThan (t, dt), greaterThan (t, splat (1.0f) - dt));
 }
 
-/** The values of wave Code in the four lanes from `lanes` at sample k. The
+/** The values of wave Code (not a sine: waveRowsOf works those out lane by
+    lane) in the four lanes from `lanes` at sample k. The
     saw and the square are corrected only in the samples where a lane is
     next to a jump (a few in a hundred); elsewhere the correction is 0, and
     leaving it out gives the same value. */
 template <int Code>
-inline F4 waveOf (const ChunkBuffers& b, int k, int lanes, const float* mod) noexcept
+inline F4 waveOf (const ChunkBuffers& b, int k, int lanes) noexcept
 {
+    static_assert (Code != 2 && Code != 4);
     const F4 one = splat (1.0f), half = splat (0.5f);
     const F4 p = load (b.phase[k] + lanes);
 
@@ -321,24 +323,37 @@ inline F4 waveOf (const ChunkBuffers& b, int k, int lanes, const float* mod) noe
             return splat (0.8f) * level;
         return splat (0.8f) * (polyBlep4 (p, dt) + level - polyBlep4 (shifted, dt));
     }
-    else if constexpr (Code == 2)
-        return sinPrecise4 (splat (twoPi) * p);
     else if constexpr (Code == 3)
         return one - splat (4.0f) * abs (p - half);
-    else if constexpr (Code == 4)
-        return sinPrecise4 (splat (twoPi) * p + splat (mod[k]));
     else
         return splat (0.0f);
 }
 
-/** The values of wave Code in the four lanes from `lanes` at samples
-    k..k+3, turned so that result i holds lane i's four samples. */
+/** The values of wave Code in the first `count` of the four lanes from
+    `lanes` at samples k..k+3, turned so that result i holds lane i's four
+    samples. The sines, the costly waves, are worked out lane by lane, so
+    that lanes not in use cost nothing. */
 template <int Code>
-inline void waveRowsOf (const ChunkBuffers& b, int k, int lanes, const float* mod, F4* rows) noexcept
+inline void waveRowsOf (const ChunkBuffers& b, int k, int lanes, int count, const float* mod, F4* rows) noexcept
 {
-    for (int i = 0; i < 4; ++i)
-        rows[i] = waveOf<Code> (b, k + i, lanes, mod);
-    transpose (rows[0], rows[1], rows[2], rows[3]);
+    if constexpr (Code == 2 || Code == 4)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int l = lanes + i;
+            const F4 p = make (b.phase[k][l], b.phase[k + 1][l], b.phase[k + 2][l], b.phase[k + 3][l]);
+            if constexpr (Code == 2)
+                rows[i] = sinPrecise4 (splat (twoPi) * p);
+            else
+                rows[i] = sinPrecise4 (splat (twoPi) * p + load (mod + k));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < 4; ++i)
+            rows[i] = waveOf<Code> (b, k + i, lanes);
+        transpose (rows[0], rows[1], rows[2], rows[3]);
+    }
 }
 
 /** Calls fn with wave code `code` as a compile-time constant, so that each
@@ -379,9 +394,10 @@ void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const flo
         for (int g = 0; g < groups; ++g)
         {
             F4 rows[4];
-            waveRowsOf<Code> (b, k, 4 * g, b.fmMod, rows);
+            const int count = std::min (4, copies - 4 * g);
+            waveRowsOf<Code> (b, k, 4 * g, count, b.fmMod, rows);
 
-            for (int i = 0; i < std::min (4, copies - 4 * g); ++i)
+            for (int i = 0; i < count; ++i)
             {
                 sumL = sumL + rows[i] * splat (gainL[4 * g + i]);
                 sumR = sumR + rows[i] * splat (gainR[4 * g + i]);
@@ -402,7 +418,7 @@ void addOsc2Of (const ChunkBuffers& b, float level, const float* panL, const flo
     {
         F4 sumL = load (outL + k), sumR = load (outR + k);
         F4 rows[4];
-        waveRowsOf<Code> (b, k, PhaseBank::osc2Lane, b.fm2Mod, rows);
+        waveRowsOf<Code> (b, k, PhaseBank::osc2Lane, 3, b.fm2Mod, rows);
 
         for (int i = 0; i < 3; ++i)
         {
