@@ -41,44 +41,82 @@ struct Envelope
     }
 
     /** Moves the envelope on by one sample. */
-    void advance() noexcept
+    void advance() noexcept { advance (1, nullptr); }
+
+    /** Moves the envelope on by up to n samples, as n calls of advance()
+        would, writing the level after each sample to levels (unless null).
+        Stops after the sample in which it went idle, or at once when idle;
+        returns the samples moved. The stage is looked at once per stretch
+        of the same stage, not once per sample. */
+    int advance (int n, float* levels) noexcept
     {
-        switch (state)
+        int k = 0;
+
+        while (k < n)
         {
-            case attacking:
-                level += attackInc;
-                if (level >= 1.0f)
-                {
-                    level = 1.0f;
-                    state = decaying;
-                }
-                break;
+            switch (state)
+            {
+                case attacking:
+                    for (bool full = false; k < n && ! full; ++k)
+                    {
+                        level += attackInc;
+                        full = level >= 1.0f;
+                        if (full)
+                        {
+                            level = 1.0f;
+                            state = decaying;
+                        }
+                        if (levels != nullptr)
+                            levels[k] = level;
+                    }
+                    break;
 
-            case decaying:
-                level = (level - sustain) * decayCoef + sustain;
-                if (std::fabs (level - sustain) < 0.0001f)
-                {
+                case decaying:
+                    for (bool reached = false; k < n && ! reached; ++k)
+                    {
+                        level = (level - sustain) * decayCoef + sustain;
+                        reached = std::fabs (level - sustain) < 0.0001f;
+                        if (reached)
+                        {
+                            level = sustain;
+                            state = sustaining;
+                        }
+                        if (levels != nullptr)
+                            levels[k] = level;
+                    }
+                    break;
+
+                case sustaining:
                     level = sustain;
-                    state = sustaining;
-                }
-                break;
+                    for (; k < n; ++k)
+                        if (levels != nullptr)
+                            levels[k] = level;
+                    break;
 
-            case sustaining:
-                level = sustain;
-                break;
+                case releasing:
+                    for (; k < n; )
+                    {
+                        level *= releaseCoef;
+                        const bool ended = level < 0.00001f;
+                        if (ended)
+                        {
+                            state = idle;
+                            level = 0.0f;
+                        }
+                        if (levels != nullptr)
+                            levels[k] = level;
+                        ++k;
+                        if (ended)
+                            return k;
+                    }
+                    break;
 
-            case releasing:
-                level *= releaseCoef;
-                if (level < 0.00001f)
-                {
-                    state = idle;
-                    level = 0.0f;
-                }
-                break;
-
-            default:
-                break;
+                default:
+                    return k;
+            }
         }
+
+        return k;
     }
 
     /** Puts a sounding envelope into release; an idle one stays idle. */

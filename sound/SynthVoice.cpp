@@ -1,14 +1,18 @@
 #include "sound/SynthVoice.h"
 #include "sound/VoiceKernels.h"
+#include "sound/Float4.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace tv
 {
 namespace
 {
 using namespace voicekernels;
+using namespace float4;
 
 /** Per-call values shared by the control pass. */
 struct BlockSetup
@@ -20,15 +24,37 @@ struct BlockSetup
     bool useOsc2 = false, useFm = false, useVibrato = false, usePitchEnv = false;
 };
 
+/** Every oscillator phase of a voice side by side for one render call, with
+    the factors of their increments. A lane whose factors are 0 stands still. */
+struct PhaseBank
+{
+    static constexpr int lanes = 16;
+    // Oscillator 1's copies from lane 0, right after them the sub and the FM
+    // modulators of oscillators 1 and 2 (so that few copies leave few groups
+    // to walk), oscillator 2's copies in 12..14; the other lanes stand still.
+    static constexpr int osc2Lane = 12;
+    int subLane = 9, fmLane = 10, fm2Lane = 11;
+
+    float phase[lanes] {};
+    float m1[lanes] {}, m2[lanes] {}, m3[lanes] {}; ///< increment = ((f × m1) × m2) × m3 / rate
+    int activeGroups[lanes / 4] {};                ///< the groups of four lanes that move
+    int numActiveGroups = 0;
+};
+
 /** Per-sample values of one chunk. */
 struct ChunkBuffers
 {
-    float f[chunkLength], f1[chunkLength], f2[chunkLength], amp[chunkLength];
-    float fmMod[chunkLength], fm2Mod[chunkLength];
-    float outL[chunkLength], outR[chunkLength], osc2[3][chunkLength], sub[chunkLength];
+    float f[chunkLength], amp[chunkLength], fmMod[chunkLength], fm2Mod[chunkLength], sub[chunkLength];
+    float outL[chunkLength], outR[chunkLength], dcCoef[chunkLength];
     // Control values the vectorised passes read.
     float base[chunkLength], vibratoPhase[chunkLength], vibratoCents[chunkLength], pitchEnv[chunkLength];
-    float fmEnv[chunkLength], dt[chunkLength], phase[chunkLength];
+    float fmEnv[chunkLength];
+    // Per sample, per phase lane: the phase before the sample's increment, and
+    // the increment. Rows past a chunk's end are read (and ignored) by the
+    // four-sample passes.
+    float phase[chunkLength][PhaseBank::lanes], dt[chunkLength][PhaseBank::lanes];
+    int rowStep = 1; ///< 0: one row of increments serves the whole chunk
+    float scratch[chunkLength];     ///< one lane's sines, or the noise draws
 };
 
 /** Advances glide, vibrato clock, pitch and FM envelopes, the two ADSR
@@ -56,42 +82,47 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
     Envelope ampEnv = v.ampEnv;
     Envelope filterEnv = v.filterEnv;
 
-    int k = 0;
+    // The amplitude envelope first: it says how many samples sound. The
+    // sample in which it goes idle still moves everything else on (as it
+    // always has), but neither sounds nor counts.
+    const int moved = ampEnv.advance (room, b.amp);
+    const int len = ampEnv.state == Envelope::idle ? moved - 1 : moved;
 
-    for (; k < room; ++k)
+    float filterLevel = filterEnv.level;
+    if (moved > 0)
+    {
+        filterEnv.advance (1, &filterLevel);
+        filterEnv.advance (moved - 1, nullptr);
+    }
+
+    for (int k = 0; k < moved; ++k)
     {
         frequency = glideCoef > 0.0f ? (frequency - target) * glideCoef + target : target;
         noteTime += timeStep;
         vibratoPhase = wrapPhase (vibratoPhase + vibratoStep);
         pitchEnvLevel *= pitchEnvCoef;
         fmEnvLevel *= fmEnvCoef;
-
-        filterEnv.advance();
-        ampEnv.advance();
-
-        if (ampEnv.state == Envelope::idle)
-            break;
-
         b.base[k] = frequency;
         b.vibratoPhase[k] = vibratoPhase;
         b.vibratoCents[k] = limit01 ((noteTime - 0.25f) * 2.0f) * vibratoDepth;
         b.pitchEnv[k] = pitchEnvLevel;
         b.fmEnv[k] = fmEnvLevel;
-        b.amp[k] = ampEnv.level;
-
-        if ((counter & 15u) == 0)
-        {
-            float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * filterEnv.level * s.filterEnvScale);
-            fc = SynthVoice::clampCutoff (fc, rate);
-            const float g = std::tan (pi * fc / rate);
-            v.filterStages[0].setCoefficients (g, s.k1);
-            v.filterStages[1].setCoefficients (g, s.k2);
-            v.filterStages[2].copyCoefficientsFrom (v.filterStages[0]);
-            v.filterStages[3].copyCoefficientsFrom (v.filterStages[1]);
-        }
-
-        ++counter;
     }
+
+    // Chunks end on the filter's 16-sample period, so only a chunk's first
+    // sample can start one.
+    if (len > 0 && (counter & 15u) == 0)
+    {
+        float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * filterLevel * s.filterEnvScale);
+        fc = SynthVoice::clampCutoff (fc, rate);
+        const float g = std::tan (pi * fc / rate);
+        v.filterStages[0].setCoefficients (g, s.k1);
+        v.filterStages[1].setCoefficients (g, s.k2);
+        v.filterStages[2].copyCoefficientsFrom (v.filterStages[0]);
+        v.filterStages[3].copyCoefficientsFrom (v.filterStages[1]);
+    }
+
+    counter += (uint32_t) len;
 
     v.frequency = frequency;
     v.noteTime = noteTime;
@@ -101,18 +132,23 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
     v.sampleCounter = static_cast<int32_t> (counter);
     v.ampEnv = ampEnv;
     v.filterEnv = filterEnv;
-    return k;
+    return len;
 }
 
-/** The chunk's pitch (vibrato and pitch envelope applied), oscillator
-    frequencies and FM modulation, from the values runEnvelopes stored. */
-void runPitchAndFm (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int len) noexcept
+/** The chunk's pitch, vibrato and pitch envelope applied, from the values
+    runEnvelopes stored. Every phase increment follows from it, so it is
+    worked out in double precision exactly as always: a last-bit change here
+    would move every phase a little further each sample. */
+void runPitch (const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int len) noexcept
 {
-    const float rate = v.sampleRate;
-
     // A zero vibrato depth and pitch-envelope range add an exact 0 to the
-    // exponent, so the power of two is skipped then.
-    if (s.useVibrato || s.usePitchEnv)
+    // exponent, so the power of two is skipped then; so do a vibrato that has
+    // not started yet and a pitch envelope that has died away to 0.
+    bool moves = false;
+    for (int k = 0; k < len; ++k)
+        moves = moves || (s.useVibrato && b.vibratoCents[k] != 0.0f) || (s.usePitchEnv && b.pitchEnv[k] != 0.0f);
+
+    if (moves)
     {
         for (int k = 0; k < len; ++k)
         {
@@ -125,67 +161,350 @@ void runPitchAndFm (SynthVoice& v, const SynthPreset& preset, const BlockSetup& 
     {
         std::copy (b.base, b.base + len, b.f);
     }
+}
 
-    for (int k = 0; k < len; ++k)
+/** Walks the phase lanes of the groups in use over a chunk: writes each
+    lane's phase and increment at each sample and
+    leaves the bank after the last one. The increments are
+    ((f × m1) × m2) × m3 / rate, the same operations in the same order as each
+    oscillator's own increment, so every phase takes the same values as when
+    the oscillators were walked one by one. With one pitch over the chunk there
+    is one row of increments (rowStep 0), else one per sample. */
+void walkBank (PhaseBank& bank, ChunkBuffers& b, float rate, bool steady, int len) noexcept
+{
+    const F4 one = splat (1.0f);
+    const F4 rateV = splat (rate);
+    const int* groups = bank.activeGroups;
+    const int numGroups = bank.numActiveGroups;
+    float startPhase[PhaseBank::lanes];
+    std::copy (bank.phase, bank.phase + PhaseBank::lanes, startPhase);
+
+    // All lanes of all increments below one cycle per sample (not a number:
+    // not below). Below one cycle per sample a phase that reaches 1 lies
+    // below 2, and taking away 1 is what wrapPhase does then.
+    F4 below = laneMask (true, true, true, true);
+    const auto wrap = [one] (F4 q) { return select (atLeast (q, one), q - one, q); };
+
+    b.rowStep = steady ? 0 : 1;
+
+    if (steady)
     {
-        b.f1[k] = b.f[k] * s.osc1Mult;
-        b.f2[k] = b.f[k] * s.osc2Mult;
+        const F4 f = splat (b.f[0]);
+
+        for (int i = 0; i < numGroups; ++i)
+        {
+            const int g = 4 * groups[i];
+            const F4 d = ((f * load (bank.m1 + g)) * load (bank.m2 + g)) * load (bank.m3 + g) / rateV;
+            below = keepWhere (below, lessThan (d, one));
+            store (b.dt[0] + g, d);
+
+            F4 p = load (bank.phase + g);
+            for (int k = 0; k < len; ++k)
+            {
+                store (b.phase[k] + g, p);
+                p = wrap (p + d);
+            }
+            store (bank.phase + g, p);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numGroups; ++i)
+        {
+            const int g = 4 * groups[i];
+            const F4 m1 = load (bank.m1 + g), m2 = load (bank.m2 + g), m3 = load (bank.m3 + g);
+            F4 p = load (bank.phase + g);
+
+            for (int k = 0; k < len; ++k)
+            {
+                const F4 d = ((splat (b.f[k]) * m1) * m2) * m3 / rateV;
+                below = keepWhere (below, lessThan (d, one));
+                store (b.dt[k] + g, d);
+                store (b.phase[k] + g, p);
+                p = wrap (p + d);
+            }
+            store (bank.phase + g, p);
+        }
     }
 
-    // The modulators' phases walk even without FM depth, as they always have.
-    for (int k = 0; k < len; ++k)
-        b.dt[k] = b.f1[k] * preset.fmFreqRatio / rate;
+    if (allLanes (below))
+        return;
 
-    walkPhases (v.fmPhase, b.dt, b.phase, len);
+    // A cycle or more per sample somewhere (a very high note with its pitch
+    // envelope up): every lane again, one at a time, as wrapPhase says.
+    const int step = b.rowStep;
 
-    for (int k = 0; k < len; ++k)
-        b.fmMod[k] = s.useFm ? sinPrecise (twoPi * b.phase[k]) * preset.fmDepth * b.fmEnv[k] * 2.0f : 0.0f;
-
-    if (s.useOsc2)
+    for (int i = 0; i < numGroups; ++i)
     {
-        for (int k = 0; k < len; ++k)
-            b.dt[k] = b.f2[k] * preset.fmFreqRatio / rate;
-
-        walkPhases (v.fm2Phase, b.dt, b.phase, len);
-
-        for (int k = 0; k < len; ++k)
-            b.fm2Mod[k] = s.useFm ? sinPrecise (twoPi * b.phase[k]) * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f : 0.0f;
+        for (int lane = 4 * groups[i]; lane < 4 * groups[i] + 4; ++lane)
+        {
+            float p = startPhase[lane];
+            for (int k = 0; k < len; ++k)
+            {
+                b.phase[k][lane] = p;
+                p = wrapPhase (p + b.dt[k * step][lane]);
+            }
+            bank.phase[lane] = p;
+        }
     }
 }
 
-/** Adds one unison copy of oscillator 1 over a chunk, panned. */
-void addOsc1Copy (int wave, float& phase, const float* f1, const float* fmMod, float ratio, float drift, float rate,
-                  float leftGain, float rightGain, float* outL, float* outR, int len) noexcept
+/** The voice's noise source over a chunk: the values juce::Random::nextFloat
+    would give, in the same order, left in `random` as if it had been called. */
+void drawNoise (juce::Random& random, float* out, int len) noexcept
 {
-    float dt[chunkLength], phases[chunkLength], v[chunkLength];
-
-    for (int k = 0; k < len; ++k)
-        dt[k] = f1[k] * ratio * drift / rate;
-
-    walkPhases (phase, dt, phases, len);
-    waveValues (wave, phases, dt, fmMod, v, len);
+    auto seed = random.getSeed();
 
     for (int k = 0; k < len; ++k)
     {
-        outL[k] += v[k] * leftGain;
-        outR[k] += v[k] * rightGain;
+        seed = (juce::int64) (((((juce::uint64) seed) * 0x5deece66dLL) + 11) & 0xffffffffffffLL);
+        const auto result = static_cast<float> (static_cast<juce::uint32> ((int) (seed >> 16)))
+                            / (static_cast<float> (std::numeric_limits<juce::uint32>::max()) + 1.0f);
+        out[k] = result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    }
+
+    random = juce::Random (seed);
+}
+
+/** sin(2π · phase) of one lane over a chunk, four samples at a time. */
+void sineOfLane (const ChunkBuffers& b, int laneIndex, float* out, int len) noexcept
+{
+    for (int k = 0; k < len; k += 4)
+    {
+        const F4 p = make (b.phase[k][laneIndex], b.phase[k + 1][laneIndex], b.phase[k + 2][laneIndex], b.phase[k + 3][laneIndex]);
+        store (out + k, sinPrecise4 (splat (twoPi) * p));
     }
 }
 
-/** Writes one copy of oscillator 2 over a chunk, at its level. */
-void renderOsc2Copy (int wave, float& phase, const float* f2, const float* fmMod, float ratio, float rate, float level,
-                     float* out, int len) noexcept
+/** Band-limiting correction of four lanes: polyBlep in each. */
+inline F4 polyBlep4 (F4 t, F4 dt) noexcept
 {
-    float dt[chunkLength], phases[chunkLength];
+    const F4 one = splat (1.0f), two = splat (2.0f);
+    const F4 x1 = t / dt;
+    const F4 x2 = (t - one) / dt;
+    const F4 afterJump = two * x1 - x1 * x1 - one;
+    const F4 beforeJump = x2 * x2 + two * x2 + one;
+    return select (lessThan (t, dt), afterJump, keepWhere (greaterThan (t, one - dt), beforeJump));
+}
 
-    for (int k = 0; k < len; ++k)
-        dt[k] = f2[k] * ratio / rate;
+/** Lanes whose phase t lies within one increment of a jump at 0 (or 1). */
+inline F4 nearJump (F4 t, F4 dt) noexcept
+{
+    return orMask (lessThan (t, dt), greaterThan (t, splat (1.0f) - dt));
+}
 
-    walkPhases (phase, dt, phases, len);
-    waveValues (wave, phases, dt, fmMod, out, len);
+/** The values of wave Code (not a sine: waveRowsOf works those out lane by
+    lane) in the four lanes from `lanes` at sample k. The
+    saw and the square are corrected only in the samples where a lane is
+    next to a jump (a few in a hundred); elsewhere the correction is 0, and
+    leaving it out gives the same value. */
+template <int Code>
+inline F4 waveOf (const ChunkBuffers& b, int k, int lanes) noexcept
+{
+    static_assert (Code != 2 && Code != 4);
+    const F4 one = splat (1.0f), half = splat (0.5f);
+    const F4 p = load (b.phase[k] + lanes);
 
-    for (int k = 0; k < len; ++k)
-        out[k] = out[k] * level * 0.5f;
+    if constexpr (Code == 0)
+    {
+        const F4 v = splat (2.0f) * p - one;
+        const int row = k * b.rowStep;
+        const F4 dt = load (b.dt[row] + lanes);
+        return anyLane (nearJump (p, dt)) ? v - polyBlep4 (p, dt) : v;
+    }
+    else if constexpr (Code == 1)
+    {
+        const F4 h = p + half;
+        const F4 shifted = select (atLeast (h, one), h - one, h);
+        const F4 level = select (lessThan (p, half), one, splat (-1.0f));
+        const int row = k * b.rowStep;
+        const F4 dt = load (b.dt[row] + lanes);
+        if (! anyLane (orMask (nearJump (p, dt), nearJump (shifted, dt))))
+            return splat (0.8f) * level;
+        return splat (0.8f) * (polyBlep4 (p, dt) + level - polyBlep4 (shifted, dt));
+    }
+    else if constexpr (Code == 3)
+        return one - splat (4.0f) * abs (p - half);
+    else
+        return splat (0.0f);
+}
+
+/** The values of wave Code in the first `count` of the four lanes from
+    `lanes` at samples k..k+3, turned so that result i holds lane i's four
+    samples. The sines, the costly waves, are worked out lane by lane, so
+    that lanes not in use cost nothing. */
+template <int Code>
+inline void waveRowsOf (const ChunkBuffers& b, int k, int lanes, int count, const float* mod, F4* rows) noexcept
+{
+    if constexpr (Code == 2 || Code == 4)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int l = lanes + i;
+            const F4 p = make (b.phase[k][l], b.phase[k + 1][l], b.phase[k + 2][l], b.phase[k + 3][l]);
+            if constexpr (Code == 2)
+                rows[i] = sinPrecise4 (splat (twoPi) * p);
+            else
+                rows[i] = sinPrecise4 (splat (twoPi) * p + load (mod + k));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < 4; ++i)
+            rows[i] = waveOf<Code> (b, k + i, lanes);
+        transpose (rows[0], rows[1], rows[2], rows[3]);
+    }
+}
+
+/** Calls fn with wave code `code` as a compile-time constant, so that each
+    wave's loop is built on its own. */
+template <typename Fn>
+void withWaveCode (int code, Fn fn) noexcept
+{
+    switch (code)
+    {
+        case 0: fn (std::integral_constant<int, 0> {}); break;
+        case 1: fn (std::integral_constant<int, 1> {}); break;
+        case 2: fn (std::integral_constant<int, 2> {}); break;
+        case 3: fn (std::integral_constant<int, 3> {}); break;
+        case 4: fn (std::integral_constant<int, 4> {}); break;
+        default: fn (std::integral_constant<int, -1> {}); break;
+    }
+}
+
+// Float addition is not associative, so the two mixing passes below keep the
+// order in which the copies were always summed: each sample's sum takes
+// oscillator 1's copies one at a time in copy order from 0, then its level;
+// oscillator 2's copies, each at its level and half and then its pan, follow
+// in order. The copies are worked out side by side in lanes, and the sums
+// four samples at a time.
+
+/** Writes oscillator 1's copies (the first `copies` lanes, wave Code) mixed
+    to outL and outR. */
+template <int Code>
+void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const float* gainR, float level, float* outL,
+                float* outR, int len) noexcept
+{
+    const int groups = (copies + 3) / 4;
+
+    for (int k = 0; k < len; k += 4)
+    {
+        F4 sumL = splat (0.0f), sumR = splat (0.0f);
+
+        for (int g = 0; g < groups; ++g)
+        {
+            F4 rows[4];
+            const int count = std::min (4, copies - 4 * g);
+            waveRowsOf<Code> (b, k, 4 * g, count, b.fmMod, rows);
+
+            for (int i = 0; i < count; ++i)
+            {
+                sumL = sumL + rows[i] * splat (gainL[4 * g + i]);
+                sumR = sumR + rows[i] * splat (gainR[4 * g + i]);
+            }
+        }
+
+        store (outL + k, sumL * splat (level));
+        store (outR + k, sumR * splat (level));
+    }
+}
+
+/** Adds oscillator 2's three copies (wave Code) to outL and outR. */
+template <int Code>
+void addOsc2Of (const ChunkBuffers& b, float level, const float* panL, const float* panR, float* outL, float* outR,
+                int len) noexcept
+{
+    for (int k = 0; k < len; k += 4)
+    {
+        F4 sumL = load (outL + k), sumR = load (outR + k);
+        F4 rows[4];
+        waveRowsOf<Code> (b, k, PhaseBank::osc2Lane, 3, b.fm2Mod, rows);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const F4 v = (rows[i] * splat (level)) * splat (0.5f);
+            sumL = sumL + splat (panL[i]) * v;
+            sumR = sumR + splat (panR[i]) * v;
+        }
+
+        store (outL + k, sumL);
+        store (outR + k, sumR);
+    }
+}
+
+/** The two low-pass stages of both channels over a chunk, as four lanes
+    (left 1, right 1, left 2, right 2): the second stages run one sample
+    behind the first, on the first stages' output of the sample before, so
+    the four lanes have no dependency between them and each computes exactly
+    what its stage would alone. input (k, left, right) gives sample k's input
+    before it is overwritten by the output of sample k - 1. */
+template <typename Input>
+void runFilter (SvfStage* stages, Input input, float* outL, float* outR, int len) noexcept
+{
+    if (len <= 0)
+        return;
+
+    const SvfStage& l1 = stages[0];
+    const SvfStage& l2 = stages[1];
+    const SvfStage& r1 = stages[2];
+    const SvfStage& r2 = stages[3];
+    const F4 a1 = make (l1.a1, r1.a1, l2.a1, r2.a1);
+    const F4 a2 = make (l1.a2, r1.a2, l2.a2, r2.a2);
+    const F4 a3 = make (l1.a3, r1.a3, l2.a3, r2.a3);
+    const F4 two = splat (2.0f);
+    F4 s1 = make (l1.s1, r1.s1, l2.s1, r2.s1);
+    F4 s2 = make (l1.s2, r1.s2, l2.s2, r2.s2);
+    F4 low = splat (0.0f);
+
+    const auto step = [&] (F4 x)
+    {
+        const F4 diff = x - s2;
+        const F4 band = a1 * s1 + a2 * diff;
+        low = s2 + a2 * s1 + a3 * diff;
+        s1 = two * band - s1;
+        s2 = two * low - s2;
+    };
+
+    // Only some lanes move at the ends of the pipeline.
+    const auto partialStep = [&] (F4 x, F4 active)
+    {
+        const F4 oldS1 = s1, oldS2 = s2;
+        step (x);
+        s1 = select (active, s1, oldS1);
+        s2 = select (active, s2, oldS2);
+    };
+
+    // Sample 0 through the first stages only.
+    float inL = 0.0f, inR = 0.0f;
+    input (0, inL, inR);
+    partialStep (make (inL, inR, 0.0f, 0.0f), laneMask (true, true, false, false));
+
+    for (int k = 1; k < len; ++k)
+    {
+        input (k, inL, inR);
+        step (lowHalves (make (inL, inR, 0.0f, 0.0f), low));
+        const F4 out = highHalf (low);
+        outL[k - 1] = lane (out, 0);
+        outR[k - 1] = lane (out, 1);
+    }
+
+    // The last sample through the second stages only.
+    partialStep (lowHalves (splat (0.0f), low), laneMask (false, false, true, true));
+    const F4 out = highHalf (low);
+    outL[len - 1] = lane (out, 0);
+    outR[len - 1] = lane (out, 1);
+
+    float s1v[4], s2v[4];
+    store (s1v, s1);
+    store (s2v, s2);
+    stages[0].s1 = s1v[0];
+    stages[2].s1 = s1v[1];
+    stages[1].s1 = s1v[2];
+    stages[3].s1 = s1v[3];
+    stages[0].s2 = s2v[0];
+    stages[2].s2 = s2v[1];
+    stages[1].s2 = s2v[2];
+    stages[3].s2 = s2v[3];
 }
 } // namespace
 
@@ -362,61 +681,113 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
     const bool useFilter = preset.cutoff < 15000.0f || preset.filterEnvAmount > 0.0f;
     const bool useSub = subAmount > 0.0f;
 
+    PhaseBank bank;
+    float gainL[PhaseBank::lanes] {}, gainR[PhaseBank::lanes] {};
+    const auto setLane = [&] (int laneIndex, float phase, float m1, float m2, float m3)
+    {
+        bank.phase[laneIndex] = phase;
+        bank.m1[laneIndex] = m1;
+        bank.m2[laneIndex] = m2;
+        bank.m3[laneIndex] = m3;
+    };
+
+    for (int j = 0; j < unison.count; ++j)
+    {
+        setLane (j, unisonPhase[j], setup.osc1Mult, unison.ratio[j], unisonDrift[j]);
+        gainL[j] = unison.leftGain[j];
+        gainR[j] = unison.rightGain[j];
+    }
+
+    bank.subLane = unison.count;
+    bank.fmLane = unison.count + 1;
+    bank.fm2Lane = unison.count + 2;
+    setLane (bank.subLane, subPhase, useSub ? 0.5f : 0.0f, 1.0f, 1.0f);
+    setLane (bank.fmLane, fmPhase, setup.osc1Mult, preset.fmFreqRatio, 1.0f);
+    setLane (bank.fm2Lane, fm2Phase, setup.useOsc2 ? setup.osc2Mult : 0.0f, preset.fmFreqRatio, 1.0f);
+
+    const float osc2PanL[3] = { 0.8f + osc2Pan, 0.8f, 0.8f - osc2Pan };
+    const float osc2PanR[3] = { 0.8f - osc2Pan, 0.8f, 0.8f + osc2Pan };
+
+    for (int j = 0; j < 3; ++j)
+        setLane (PhaseBank::osc2Lane + j, osc2Phase[j], setup.useOsc2 ? setup.osc2Mult : 0.0f, setup.osc2Ratio[j], 1.0f);
+
+    // Oscillator 1's FM modulator always walks, so its group always moves.
+    for (int g = 0; g < PhaseBank::lanes / 4; ++g)
+    {
+        bool moves = false;
+        for (int j = 4 * g; j < 4 * g + 4; ++j)
+            moves = moves || bank.m1[j] != 0.0f;
+        if (moves)
+            bank.activeGroups[bank.numActiveGroups++] = g;
+    }
+
     // The DC blocker's factor depends on the pitch only; it is recomputed
     // when the pitch moves (glide, vibrato, pitch envelope).
     float dcFrequency = -1.0f;
     float dcCoef = 0.0f;
 
-    // The voice runs stage by stage over short chunks (each within one
-    // 16-sample filter-coefficient period): the per-sample arithmetic is the
-    // same as one sample at a time, so the output is too, but independent
-    // work of neighbouring samples can overlap.
-    ChunkBuffers b;
+    // The voice runs stage by stage over short chunks, each within one
+    // 16-sample filter-coefficient period; inside a stage the oscillators'
+    // copies, and the filter's stages, run side by side.
+    ChunkBuffers b {};
     int done = 0;
 
     while (done < numSamples)
     {
         const int room = std::min (numSamples - done, chunkLength - (int) (static_cast<uint32_t> (sampleCounter) & 15u));
         const int len = runEnvelopes (*this, preset, setup, b, room);
-        runPitchAndFm (*this, preset, setup, b, len);
 
         if (len > 0)
         {
-            std::fill (b.outL, b.outL + len, 0.0f);
-            std::fill (b.outR, b.outR + len, 0.0f);
+            runPitch (preset, setup, b, len);
 
-            for (int j = 0; j < unison.count; ++j)
-                addOsc1Copy (preset.osc1Wave, unisonPhase[j], b.f1, b.fmMod, unison.ratio[j], unisonDrift[j], sampleRate,
-                             unison.leftGain[j], unison.rightGain[j], b.outL, b.outR, len);
-
+            bool steady = true;
             for (int k = 0; k < len; ++k)
+                steady = steady && b.f[k] == b.f[0];
+
+            walkBank (bank, b, sampleRate, steady, len);
+
+            if (useSub)
             {
-                b.outL[k] *= osc1Gain;
-                b.outR[k] *= osc1Gain;
+                sineOfLane (b, bank.subLane, b.scratch, len);
+                for (int k = 0; k < len; ++k)
+                    b.sub[k] = b.scratch[k] * subAmount;
             }
 
-            if (setup.useOsc2)
+            // Without FM depth the modulators walk but add nothing.
+            if (setup.useFm)
             {
-                for (int j = 0; j < 3; ++j)
-                    renderOsc2Copy (preset.osc2Wave, osc2Phase[j], b.f2, b.fm2Mod, setup.osc2Ratio[j], sampleRate, osc2Gain,
-                                    b.osc2[j], len);
-
+                sineOfLane (b, bank.fmLane, b.scratch, len);
                 for (int k = 0; k < len; ++k)
+                    b.fmMod[k] = b.scratch[k] * preset.fmDepth * b.fmEnv[k] * 2.0f;
+
+                if (setup.useOsc2)
                 {
-                    b.outL[k] += (0.8f + osc2Pan) * b.osc2[0][k];
-                    b.outR[k] += (0.8f - osc2Pan) * b.osc2[0][k];
-                    b.outL[k] += 0.8f * b.osc2[1][k];
-                    b.outR[k] += 0.8f * b.osc2[1][k];
-                    b.outL[k] += (0.8f - osc2Pan) * b.osc2[2][k];
-                    b.outR[k] += (0.8f + osc2Pan) * b.osc2[2][k];
+                    sineOfLane (b, bank.fm2Lane, b.scratch, len);
+                    for (int k = 0; k < len; ++k)
+                        b.fm2Mod[k] = b.scratch[k] * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f;
                 }
             }
+            else
+            {
+                std::fill (b.fmMod, b.fmMod + len, 0.0f);
+                std::fill (b.fm2Mod, b.fm2Mod + len, 0.0f);
+            }
+
+            withWaveCode (preset.osc1Wave, [&] (auto code)
+            { mixOsc1Of<decltype (code)::value> (b, unison.count, gainL, gainR, osc1Gain, b.outL, b.outR, len); });
+
+            if (setup.useOsc2)
+                withWaveCode (preset.osc2Wave, [&] (auto code)
+                { addOsc2Of<decltype (code)::value> (b, osc2Gain, osc2PanL, osc2PanR, b.outL, b.outR, len); });
 
             if (useNoise)
             {
+                drawNoise (random, b.scratch, len);
+
                 for (int k = 0; k < len; ++k)
                 {
-                    const float v = (2.0f * random.nextFloat() - 1.0f) * preset.noiseLevel;
+                    const float v = (2.0f * b.scratch[k] - 1.0f) * preset.noiseLevel;
                     b.outL[k] += v;
                     b.outR[k] += v;
                 }
@@ -424,22 +795,12 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
 
             if (useDrive)
             {
-                for (int k = 0; k < len; ++k)
+                const F4 gain = splat (driveGain), normal = splat (driveNorm);
+                for (int k = 0; k < len; k += 4)
                 {
-                    b.outL[k] = saturate (b.outL[k] * driveGain) * driveNorm;
-                    b.outR[k] = saturate (b.outR[k] * driveGain) * driveNorm;
+                    store (b.outL + k, saturate4 (load (b.outL + k) * gain) * normal);
+                    store (b.outR + k, saturate4 (load (b.outR + k) * gain) * normal);
                 }
-            }
-
-            if (useSub)
-            {
-                for (int k = 0; k < len; ++k)
-                    b.dt[k] = 0.5f * b.f[k] / sampleRate;
-
-                walkPhases (subPhase, b.dt, b.phase, len);
-
-                for (int k = 0; k < len; ++k)
-                    b.sub[k] = sinPrecise (twoPi * b.phase[k]) * subAmount;
             }
 
             // The recursive stages keep their state in locals for the chunk:
@@ -448,10 +809,6 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
             {
                 // The factor follows the pitch: one value while it holds still,
                 // otherwise one per sample (worked out in a vector loop).
-                bool steady = true;
-                for (int k = 0; k < len; ++k)
-                    steady = steady && b.f[k] == b.f[0];
-
                 if (steady)
                 {
                     if (b.f[0] != dcFrequency)
@@ -460,27 +817,38 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                         dcCoef = (float) expPrecise ((double) (-twoPi * 0.5f * dcFrequency / sampleRate));
                     }
 
-                    std::fill (b.dt, b.dt + len, dcCoef);
+                    std::fill (b.dcCoef, b.dcCoef + len, dcCoef);
                 }
                 else
                 {
                     for (int k = 0; k < len; ++k)
-                        b.dt[k] = (float) expPrecise ((double) (-twoPi * 0.5f * b.f[k] / sampleRate));
+                        b.dcCoef[k] = (float) expPrecise ((double) (-twoPi * 0.5f * b.f[k] / sampleRate));
 
                     dcFrequency = -1.0f;
                 }
 
                 float inL = dcIn[0], inR = dcIn[1], yL = dcOut[0], yR = dcOut[1];
-
-                for (int k = 0; k < len; ++k)
+                const auto dcBlock = [&] (int k, float& outLeft, float& outRight)
                 {
                     const float xL = b.outL[k], xR = b.outR[k];
-                    yL = (xL + yL - inL) * b.dt[k];
-                    yR = (xR + yR - inR) * b.dt[k];
+                    yL = (xL + yL - inL) * b.dcCoef[k];
+                    yR = (xR + yR - inR) * b.dcCoef[k];
                     inL = xL;
                     inR = xR;
-                    b.outL[k] = yL;
-                    b.outR[k] = yR;
+                    outLeft = yL;
+                    outRight = yR;
+                };
+
+                // With the filter on, the blocker feeds it sample by sample in
+                // one loop: the two recursions then run alongside each other.
+                if (useFilter)
+                {
+                    runFilter (filterStages, dcBlock, b.outL, b.outR, len);
+                }
+                else
+                {
+                    for (int k = 0; k < len; ++k)
+                        dcBlock (k, b.outL[k], b.outR[k]);
                 }
 
                 dcIn[0] = inL;
@@ -488,21 +856,14 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                 dcOut[0] = yL;
                 dcOut[1] = yR;
             }
-
-            if (useFilter)
+            else if (useFilter)
             {
-                SvfStage l1 = filterStages[0], l2 = filterStages[1], r1 = filterStages[2], r2 = filterStages[3];
-
-                for (int k = 0; k < len; ++k)
+                const auto plain = [&b] (int k, float& outLeft, float& outRight)
                 {
-                    b.outL[k] = l2.processLowPass (l1.processLowPass (b.outL[k]));
-                    b.outR[k] = r2.processLowPass (r1.processLowPass (b.outR[k]));
-                }
-
-                filterStages[0] = l1;
-                filterStages[1] = l2;
-                filterStages[2] = r1;
-                filterStages[3] = r2;
+                    outLeft = b.outL[k];
+                    outRight = b.outR[k];
+                };
+                runFilter (filterStages, plain, b.outL, b.outR, len);
             }
 
             if (useSub)
@@ -528,6 +889,16 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
         if (len < room)
             break;
     }
+
+    for (int j = 0; j < unison.count; ++j)
+        unisonPhase[j] = bank.phase[j];
+
+    for (int j = 0; j < 3; ++j)
+        osc2Phase[j] = bank.phase[PhaseBank::osc2Lane + j];
+
+    subPhase = bank.phase[bank.subLane];
+    fmPhase = bank.phase[bank.fmLane];
+    fm2Phase = bank.phase[bank.fm2Lane];
 
     // A state that is not finite would sound (or poison the chain) for as
     // long as the note lasts: the voice stops instead.

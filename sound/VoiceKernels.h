@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/Float4.h"
 #include "sound/SynthVoice.h"
 
 #include <algorithm>
@@ -116,65 +117,113 @@ inline float saturate (float x) noexcept
     return (float) (std::fabs (d) < 0.0004 ? series : viaExp);
 }
 
+// sinPrecise and saturate of four floats at once. Each lane performs the
+// scalar function's double-precision operations in the same order, so every
+// lane gives the scalar function's bits: the voice's output may not move by
+// a single bit, since the effect chain's high-pass magnifies any change.
+#if TV_FLOAT4_SSE2
+namespace lanes
+{
+/** Two doubles at a time: the low and the high half of four floats. */
+inline __m128d lowHalf (float4::F4 x) noexcept { return _mm_cvtps_pd (x.v); }
+inline __m128d highHalf (float4::F4 x) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)); }
+inline float4::F4 join (__m128d lo, __m128d hi) noexcept { return { _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)) }; }
+inline __m128d splat (double x) noexcept { return _mm_set1_pd (x); }
+inline __m128d add (__m128d a, __m128d b) noexcept { return _mm_add_pd (a, b); }
+inline __m128d sub (__m128d a, __m128d b) noexcept { return _mm_sub_pd (a, b); }
+inline __m128d mul (__m128d a, __m128d b) noexcept { return _mm_mul_pd (a, b); }
+inline __m128d abs (__m128d a) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), a); }
+
+inline __m128d nearestInteger (__m128d v) noexcept
+{
+    const __m128d shifter = splat (6755399441055744.0);
+    return sub (add (v, shifter), shifter);
+}
+
+inline __m128d expPrecise (__m128d x) noexcept
+{
+    const __m128d k = nearestInteger (mul (x, splat (1.4426950408889634)));
+    const __m128d r = sub (sub (x, mul (k, splat (0.6931471803691238))), mul (k, splat (1.9082149292705877e-10)));
+
+    __m128d p = splat (1.0 / 479001600.0);
+    p = add (mul (p, r), splat (1.0 / 39916800.0));
+    p = add (mul (p, r), splat (1.0 / 3628800.0));
+    p = add (mul (p, r), splat (1.0 / 362880.0));
+    p = add (mul (p, r), splat (1.0 / 40320.0));
+    p = add (mul (p, r), splat (1.0 / 5040.0));
+    p = add (mul (p, r), splat (1.0 / 720.0));
+    p = add (mul (p, r), splat (1.0 / 120.0));
+    p = add (mul (p, r), splat (1.0 / 24.0));
+    p = add (mul (p, r), splat (1.0 / 6.0));
+    p = add (mul (p, r), splat (0.5));
+    p = add (mul (p, r), splat (1.0));
+    p = add (mul (p, r), splat (1.0));
+
+    // Shifting left by 52 keeps the same low bits the scalar mask does.
+    const __m128d biased = add (add (k, splat (1023.0)), splat (4503599627370496.0));
+    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_castpd_si128 (biased), 52));
+    return mul (p, scale);
+}
+
+inline __m128d sinPrecise (__m128d xd) noexcept
+{
+    const __m128d k = nearestInteger (mul (xd, splat (0.3183098861837907)));
+    const __m128d r = sub (xd, mul (k, splat (3.141592653589793)));
+    const __m128d halfK = mul (k, splat (0.5));
+    const __m128d odd = sub (halfK, nearestInteger (halfK));
+    const __m128d sign = sub (splat (1.0), mul (splat (4.0), abs (odd)));
+    const __m128d r2 = mul (r, r);
+
+    __m128d p = splat (-1.0 / 121645100408832000.0);
+    p = add (mul (p, r2), splat (1.0 / 355687428096000.0));
+    p = sub (mul (p, r2), splat (1.0 / 1307674368000.0));
+    p = add (mul (p, r2), splat (1.0 / 6227020800.0));
+    p = sub (mul (p, r2), splat (1.0 / 39916800.0));
+    p = add (mul (p, r2), splat (1.0 / 362880.0));
+    p = sub (mul (p, r2), splat (1.0 / 5040.0));
+    p = add (mul (p, r2), splat (1.0 / 120.0));
+    p = sub (mul (p, r2), splat (1.0 / 6.0));
+    p = add (mul (mul (p, r2), r), r);
+    return mul (sign, p);
+}
+
+inline __m128d saturate (__m128d d) noexcept
+{
+    // The maximum and minimum return their second operand when either is not
+    // a number, so a broken lane stays broken as in the scalar comparisons.
+    const __m128d clamped = _mm_min_pd (splat (20.0), _mm_max_pd (splat (-20.0), d));
+    const __m128d e = expPrecise (mul (splat (2.0), clamped));
+    const __m128d series = sub (d, _mm_div_pd (mul (mul (d, d), d), splat (3.0)));
+    const __m128d viaExp = _mm_div_pd (sub (e, splat (1.0)), add (e, splat (1.0)));
+    const __m128d small = _mm_cmplt_pd (abs (d), splat (0.0004));
+    return _mm_or_pd (_mm_and_pd (small, series), _mm_andnot_pd (small, viaExp));
+}
+} // namespace lanes
+
+inline float4::F4 sinPrecise4 (float4::F4 x) noexcept
+{
+    return lanes::join (lanes::sinPrecise (lanes::lowHalf (x)), lanes::sinPrecise (lanes::highHalf (x)));
+}
+
+inline float4::F4 saturate4 (float4::F4 x) noexcept
+{
+    return lanes::join (lanes::saturate (lanes::lowHalf (x)), lanes::saturate (lanes::highHalf (x)));
+}
+#else
+inline float4::F4 sinPrecise4 (float4::F4 x) noexcept
+{
+    return { { sinPrecise (x.v[0]), sinPrecise (x.v[1]), sinPrecise (x.v[2]), sinPrecise (x.v[3]) } };
+}
+
+inline float4::F4 saturate4 (float4::F4 x) noexcept
+{
+    return { { saturate (x.v[0]), saturate (x.v[1]), saturate (x.v[2]), saturate (x.v[3]) } };
+}
+#endif
+
 inline float limit01 (float x) noexcept
 {
     return std::min (std::max (x, 0.0f), 1.0f);
 }
 
-/** One oscillator sample of wave code `code` at phase p, increment dt and
-    phase modulation m (radians). */
-inline float oscillatorValue (int code, float p, float dt, float m) noexcept
-{
-    switch (code)
-    {
-        case 0: return 2.0f * p - 1.0f - polyBlep (p, dt);
-        case 1:
-        {
-            const float half = p + 0.5f;
-            const float shifted = half >= 1.0f ? half - 1.0f : half;
-            return 0.8f * (polyBlep (p, dt) + (p < 0.5f ? 1.0f : -1.0f) - polyBlep (shifted, dt));
-        }
-        case 2: return sinPrecise (twoPi * p);
-        case 3: return 1.0f - 4.0f * std::fabs (p - 0.5f);
-        case 4: return sinPrecise (twoPi * p + m);
-        default: return 0.0f;
-    }
-}
-
-/** Writes the phase at each sample of a chunk (before its increment) and
-    leaves `phase` after the last one. The only serial part of an oscillator. */
-inline void walkPhases (float& phase, const float* dt, float* phases, int len) noexcept
-{
-    float p = phase;
-
-    for (int k = 0; k < len; ++k)
-    {
-        phases[k] = p;
-        p = wrapPhase (p + dt[k]);
-    }
-
-    phase = p;
-}
-
-template <int Code>
-void waveValuesOf (const float* phases, const float* dt, const float* fmMod, float* out, int len) noexcept
-{
-    for (int k = 0; k < len; ++k)
-        out[k] = oscillatorValue (Code, phases[k], dt[k], fmMod[k]);
-}
-
-/** Oscillator values of wave code `code` over a chunk; no dependency between
-    samples, so the loop for a fixed code can vectorise. */
-inline void waveValues (int code, const float* phases, const float* dt, const float* fmMod, float* out, int len) noexcept
-{
-    switch (code)
-    {
-        case 0: waveValuesOf<0> (phases, dt, fmMod, out, len); break;
-        case 1: waveValuesOf<1> (phases, dt, fmMod, out, len); break;
-        case 2: waveValuesOf<2> (phases, dt, fmMod, out, len); break;
-        case 3: waveValuesOf<3> (phases, dt, fmMod, out, len); break;
-        case 4: waveValuesOf<4> (phases, dt, fmMod, out, len); break;
-        default: waveValuesOf<-1> (phases, dt, fmMod, out, len); break;
-    }
-}
 } // namespace tv::voicekernels

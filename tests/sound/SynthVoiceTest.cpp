@@ -175,6 +175,51 @@ TEST (VoiceKernels, AgreeWithTheMathLibrary)
     EXPECT_EQ (sinPrecise (0.0f), 0.0f);
 }
 
+// The four-lane sine and tanh stand in for the scalar ones in the voice's
+// oscillators, sub, FM and drive, where not a bit may change: every lane must
+// give the scalar function's bits, over the arguments the voice meets, the
+// edges of the tanh's clamp and series, and values that are not numbers.
+TEST (VoiceKernels, FourLaneVersionsGiveTheScalarBits)
+{
+    using namespace voicekernels;
+    // Which of two operands' not-a-number the processor passes on is not
+    // part of the arithmetic; any other value must match bit for bit.
+    const auto same = [] (float a, float b)
+    {
+        return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof (a)) == 0;
+    };
+
+    std::vector<float> args { 0.0f, -0.0f, 20.0f, -20.0f, 10.0f, -10.0f, 0.0004f, -0.0004f, 0.00039999998f,
+                              1.0e-30f, 1.0e-42f, 25.0f, -25.0f, 1.0e6f, twoPi, -pi, pi / 2.0f,
+                              std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    juce::Random random (7);
+    for (int i = 0; i < 100000; ++i)
+        args.push_back ((random.nextFloat() - 0.5f) * 48.0f * std::exp2 ((float) (i % 30) - 22.0f)); // tiny to ±24
+    while (args.size() % 4 != 0)
+        args.push_back (0.5f);
+
+    int64_t differingSines = 0, differingTanhs = 0;
+    for (size_t i = 0; i < args.size(); i += 4)
+    {
+        float s[4], t[4];
+        float4::store (s, sinPrecise4 (float4::load (&args[i])));
+        float4::store (t, saturate4 (float4::load (&args[i])));
+
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            differingSines += same (s[lane], sinPrecise (args[i + lane])) ? 0 : 1;
+            differingTanhs += same (t[lane], saturate (args[i + lane])) ? 0 : 1;
+        }
+    }
+
+    EXPECT_EQ (differingSines, 0);
+    EXPECT_EQ (differingTanhs, 0);
+
+    // The drive's fixed points, and a broken value that stays broken.
+    EXPECT_EQ (saturate (9.5f), 1.0f);
+    EXPECT_TRUE (std::isnan (saturate (std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST (PolyBlep, CorrectionValues)
 {
     struct Case { float t, dt, expected; };
