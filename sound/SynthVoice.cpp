@@ -3,6 +3,7 @@
 #include "sound/Float4.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -267,12 +268,13 @@ void drawNoise (juce::Random& random, float* out, int len) noexcept
 }
 
 /** sin(2π · phase) of one lane over a chunk, four samples at a time. */
+template <typename Lanes>
 void sineOfLane (const ChunkBuffers& b, int laneIndex, float* out, int len) noexcept
 {
     for (int k = 0; k < len; k += 4)
     {
         const F4 p = make (b.phase[k][laneIndex], b.phase[k + 1][laneIndex], b.phase[k + 2][laneIndex], b.phase[k + 3][laneIndex]);
-        store (out + k, sinPrecise4 (splat (twoPi) * p));
+        store (out + k, Lanes::sin4 (splat (twoPi) * p));
     }
 }
 
@@ -333,7 +335,7 @@ inline F4 waveOf (const ChunkBuffers& b, int k, int lanes) noexcept
     `lanes` at samples k..k+3, turned so that result i holds lane i's four
     samples. The sines, the costly waves, are worked out lane by lane, so
     that lanes not in use cost nothing. */
-template <int Code>
+template <int Code, typename Lanes>
 inline void waveRowsOf (const ChunkBuffers& b, int k, int lanes, int count, const float* mod, F4* rows) noexcept
 {
     if constexpr (Code == 2 || Code == 4)
@@ -343,9 +345,9 @@ inline void waveRowsOf (const ChunkBuffers& b, int k, int lanes, int count, cons
             const int l = lanes + i;
             const F4 p = make (b.phase[k][l], b.phase[k + 1][l], b.phase[k + 2][l], b.phase[k + 3][l]);
             if constexpr (Code == 2)
-                rows[i] = sinPrecise4 (splat (twoPi) * p);
+                rows[i] = Lanes::sin4 (splat (twoPi) * p);
             else
-                rows[i] = sinPrecise4 (splat (twoPi) * p + load (mod + k));
+                rows[i] = Lanes::sin4 (splat (twoPi) * p + load (mod + k));
         }
     }
     else
@@ -381,7 +383,7 @@ void withWaveCode (int code, Fn fn) noexcept
 
 /** Writes oscillator 1's copies (the first `copies` lanes, wave Code) mixed
     to outL and outR. */
-template <int Code>
+template <int Code, typename Lanes>
 void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const float* gainR, float level, float* outL,
                 float* outR, int len) noexcept
 {
@@ -395,7 +397,7 @@ void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const flo
         {
             F4 rows[4];
             const int count = std::min (4, copies - 4 * g);
-            waveRowsOf<Code> (b, k, 4 * g, count, b.fmMod, rows);
+            waveRowsOf<Code, Lanes> (b, k, 4 * g, count, b.fmMod, rows);
 
             for (int i = 0; i < count; ++i)
             {
@@ -410,7 +412,7 @@ void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const flo
 }
 
 /** Adds oscillator 2's three copies (wave Code) to outL and outR. */
-template <int Code>
+template <int Code, typename Lanes>
 void addOsc2Of (const ChunkBuffers& b, float level, const float* panL, const float* panR, float* outL, float* outR,
                 int len) noexcept
 {
@@ -418,7 +420,7 @@ void addOsc2Of (const ChunkBuffers& b, float level, const float* panL, const flo
     {
         F4 sumL = load (outL + k), sumR = load (outR + k);
         F4 rows[4];
-        waveRowsOf<Code> (b, k, PhaseBank::osc2Lane, 3, b.fm2Mod, rows);
+        waveRowsOf<Code, Lanes> (b, k, PhaseBank::osc2Lane, 3, b.fm2Mod, rows);
 
         for (int i = 0; i < 3; ++i)
         {
@@ -634,11 +636,69 @@ void SynthVoice::noteOn (const SynthPreset& preset, int32_t midiNote, float note
     restart (filterEnv);
 }
 
+/** The two builds of render's body: the AVX2 one is flattened, so that every
+    loop inlined into it is compiled for AVX2 while the functions themselves,
+    used by the other build, stay plain x86-64 code. */
+struct VoiceRenderPaths
+{
+    static void narrow (SynthVoice& v, const SynthPreset& preset, const VoiceControls& controls, float* left,
+                        float* right, int numSamples) noexcept
+    {
+        v.renderWith<NarrowLanes> (preset, controls, left, right, numSamples);
+    }
+
+#if TV_VOICE_AVX2
+    [[gnu::target ("avx2"), gnu::flatten]] static void wide (SynthVoice& v, const SynthPreset& preset,
+                                                             const VoiceControls& controls, float* left,
+                                                             float* right, int numSamples) noexcept
+    {
+        v.renderWith<WideLanes> (preset, controls, left, right, numSamples);
+    }
+#endif
+};
+
+#if TV_VOICE_AVX2
+namespace voicekernels
+{
+namespace
+{
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+// Read once when the library loads, so that the audio thread only reads flags.
+const bool cpuHasAvx2 = detectAvx2();
+std::atomic<bool> wideAllowed { true };
+} // namespace
+
+bool wideLanesAvailable() noexcept { return cpuHasAvx2; }
+void setWideLanesAllowed (bool allowed) noexcept { wideAllowed.store (allowed, std::memory_order_relaxed); }
+bool wideLanesInUse() noexcept { return cpuHasAvx2 && wideAllowed.load (std::memory_order_relaxed); }
+} // namespace voicekernels
+#endif
+
 void SynthVoice::render (const SynthPreset& preset, const VoiceControls& controls, float* left, float* right, int numSamples) noexcept
 {
     if (numSamples <= 0 || ! isActive())
         return;
 
+#if TV_VOICE_AVX2
+    if (voicekernels::wideLanesInUse())
+    {
+        VoiceRenderPaths::wide (*this, preset, controls, left, right, numSamples);
+        return;
+    }
+#endif
+
+    VoiceRenderPaths::narrow (*this, preset, controls, left, right, numSamples);
+}
+
+template <typename Lanes>
+void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& controls, float* left, float* right,
+                             int numSamples) noexcept
+{
     // Everything that depends only on the note, the preset and the controls is
     // worked out once per call.
     const int m = note;
@@ -749,7 +809,7 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
 
             if (useSub)
             {
-                sineOfLane (b, bank.subLane, b.scratch, len);
+                sineOfLane<Lanes> (b, bank.subLane, b.scratch, len);
                 for (int k = 0; k < len; ++k)
                     b.sub[k] = b.scratch[k] * subAmount;
             }
@@ -757,13 +817,13 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
             // Without FM depth the modulators walk but add nothing.
             if (setup.useFm)
             {
-                sineOfLane (b, bank.fmLane, b.scratch, len);
+                sineOfLane<Lanes> (b, bank.fmLane, b.scratch, len);
                 for (int k = 0; k < len; ++k)
                     b.fmMod[k] = b.scratch[k] * preset.fmDepth * b.fmEnv[k] * 2.0f;
 
                 if (setup.useOsc2)
                 {
-                    sineOfLane (b, bank.fm2Lane, b.scratch, len);
+                    sineOfLane<Lanes> (b, bank.fm2Lane, b.scratch, len);
                     for (int k = 0; k < len; ++k)
                         b.fm2Mod[k] = b.scratch[k] * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f;
                 }
@@ -775,11 +835,11 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
             }
 
             withWaveCode (preset.osc1Wave, [&] (auto code)
-            { mixOsc1Of<decltype (code)::value> (b, unison.count, gainL, gainR, osc1Gain, b.outL, b.outR, len); });
+            { mixOsc1Of<decltype (code)::value, Lanes> (b, unison.count, gainL, gainR, osc1Gain, b.outL, b.outR, len); });
 
             if (setup.useOsc2)
                 withWaveCode (preset.osc2Wave, [&] (auto code)
-                { addOsc2Of<decltype (code)::value> (b, osc2Gain, osc2PanL, osc2PanR, b.outL, b.outR, len); });
+                { addOsc2Of<decltype (code)::value, Lanes> (b, osc2Gain, osc2PanL, osc2PanR, b.outL, b.outR, len); });
 
             if (useNoise)
             {
@@ -798,8 +858,8 @@ void SynthVoice::render (const SynthPreset& preset, const VoiceControls& control
                 const F4 gain = splat (driveGain), normal = splat (driveNorm);
                 for (int k = 0; k < len; k += 4)
                 {
-                    store (b.outL + k, saturate4 (load (b.outL + k) * gain) * normal);
-                    store (b.outR + k, saturate4 (load (b.outR + k) * gain) * normal);
+                    store (b.outL + k, Lanes::saturate4 (load (b.outL + k) * gain) * normal);
+                    store (b.outR + k, Lanes::saturate4 (load (b.outR + k) * gain) * normal);
                 }
             }
 

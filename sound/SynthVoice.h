@@ -157,5 +157,12 @@ public:
     float dcIn[2] {};               ///< DC blocker previous inputs, left and right
     juce::Random random;            ///< phases, drift and noise; seed it for repeatable output
     int32_t sampleCounter = 0;      ///< rendered samples; filter coefficients update every 16
+
+private:
+    // render's body, built once for each width of double-precision lanes.
+    template <typename Lanes>
+    void renderWith (const SynthPreset& preset, const VoiceControls& controls, float* left, float* right,
+                     int numSamples) noexcept;
+    friend struct VoiceRenderPaths;
 };
 } // namespace tv

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if TV_FLOAT4_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+#endif
+
 // Inner loops of SynthVoice::render, shared by its oscillators. Internal to
 // the sound library; audio thread, allocation-free.
 namespace tv::voicekernels
@@ -219,6 +223,117 @@ inline float4::F4 saturate4 (float4::F4 x) noexcept
 {
     return { { saturate (x.v[0]), saturate (x.v[1]), saturate (x.v[2]), saturate (x.v[3]) } };
 }
+#endif
+
+/** The double-precision lane functions as the voice's render uses them: two
+    SSE2 registers per four floats. */
+struct NarrowLanes
+{
+    static float4::F4 sin4 (float4::F4 x) noexcept { return sinPrecise4 (x); }
+    static float4::F4 saturate4 (float4::F4 x) noexcept { return voicekernels::saturate4 (x); }
+};
+
+// Processors with AVX2 work the four doubles of four floats in one register.
+// The same operations in the same order as the functions above, and no fused
+// multiply-add (AVX2 does not bring it in), so every lane keeps its bits; the
+// render built around these is selected at run time, so the library still
+// runs on any x86-64 processor.
+#if TV_FLOAT4_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define TV_VOICE_AVX2 1
+namespace wide
+{
+#define TV_WIDE [[gnu::target ("avx2")]] inline
+TV_WIDE __m256d splat (double x) noexcept { return _mm256_set1_pd (x); }
+TV_WIDE __m256d add (__m256d a, __m256d b) noexcept { return _mm256_add_pd (a, b); }
+TV_WIDE __m256d sub (__m256d a, __m256d b) noexcept { return _mm256_sub_pd (a, b); }
+TV_WIDE __m256d mul (__m256d a, __m256d b) noexcept { return _mm256_mul_pd (a, b); }
+TV_WIDE __m256d abs (__m256d a) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), a); }
+
+TV_WIDE __m256d nearestInteger (__m256d v) noexcept
+{
+    const __m256d shifter = splat (6755399441055744.0);
+    return sub (add (v, shifter), shifter);
+}
+
+TV_WIDE __m256d expPrecise (__m256d x) noexcept
+{
+    const __m256d k = nearestInteger (mul (x, splat (1.4426950408889634)));
+    const __m256d r = sub (sub (x, mul (k, splat (0.6931471803691238))), mul (k, splat (1.9082149292705877e-10)));
+
+    __m256d p = splat (1.0 / 479001600.0);
+    p = add (mul (p, r), splat (1.0 / 39916800.0));
+    p = add (mul (p, r), splat (1.0 / 3628800.0));
+    p = add (mul (p, r), splat (1.0 / 362880.0));
+    p = add (mul (p, r), splat (1.0 / 40320.0));
+    p = add (mul (p, r), splat (1.0 / 5040.0));
+    p = add (mul (p, r), splat (1.0 / 720.0));
+    p = add (mul (p, r), splat (1.0 / 120.0));
+    p = add (mul (p, r), splat (1.0 / 24.0));
+    p = add (mul (p, r), splat (1.0 / 6.0));
+    p = add (mul (p, r), splat (0.5));
+    p = add (mul (p, r), splat (1.0));
+    p = add (mul (p, r), splat (1.0));
+
+    const __m256d biased = add (add (k, splat (1023.0)), splat (4503599627370496.0));
+    const __m256d scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_castpd_si256 (biased), 52));
+    return mul (p, scale);
+}
+
+TV_WIDE __m256d sinPrecise (__m256d xd) noexcept
+{
+    const __m256d k = nearestInteger (mul (xd, splat (0.3183098861837907)));
+    const __m256d r = sub (xd, mul (k, splat (3.141592653589793)));
+    const __m256d halfK = mul (k, splat (0.5));
+    const __m256d odd = sub (halfK, nearestInteger (halfK));
+    const __m256d sign = sub (splat (1.0), mul (splat (4.0), abs (odd)));
+    const __m256d r2 = mul (r, r);
+
+    __m256d p = splat (-1.0 / 121645100408832000.0);
+    p = add (mul (p, r2), splat (1.0 / 355687428096000.0));
+    p = sub (mul (p, r2), splat (1.0 / 1307674368000.0));
+    p = add (mul (p, r2), splat (1.0 / 6227020800.0));
+    p = sub (mul (p, r2), splat (1.0 / 39916800.0));
+    p = add (mul (p, r2), splat (1.0 / 362880.0));
+    p = sub (mul (p, r2), splat (1.0 / 5040.0));
+    p = add (mul (p, r2), splat (1.0 / 120.0));
+    p = sub (mul (p, r2), splat (1.0 / 6.0));
+    p = add (mul (mul (p, r2), r), r);
+    return mul (sign, p);
+}
+
+TV_WIDE __m256d saturate (__m256d d) noexcept
+{
+    // As the SSE2 version: a lane that is not a number stays one.
+    const __m256d clamped = _mm256_min_pd (splat (20.0), _mm256_max_pd (splat (-20.0), d));
+    const __m256d e = expPrecise (mul (splat (2.0), clamped));
+    const __m256d series = sub (d, _mm256_div_pd (mul (mul (d, d), d), splat (3.0)));
+    const __m256d viaExp = _mm256_div_pd (sub (e, splat (1.0)), add (e, splat (1.0)));
+    const __m256d small = _mm256_cmp_pd (abs (d), splat (0.0004), _CMP_LT_OS);
+    return _mm256_blendv_pd (viaExp, series, small);
+}
+} // namespace wide
+
+struct WideLanes
+{
+    TV_WIDE static float4::F4 sin4 (float4::F4 x) noexcept
+    {
+        return { _mm256_cvtpd_ps (wide::sinPrecise (_mm256_cvtps_pd (x.v))) };
+    }
+
+    TV_WIDE static float4::F4 saturate4 (float4::F4 x) noexcept
+    {
+        return { _mm256_cvtpd_ps (wide::saturate (_mm256_cvtps_pd (x.v))) };
+    }
+};
+#undef TV_WIDE
+
+/** True where the processor runs the AVX2 render; tests turn it off to
+    compare the two. Message or test thread; the render reads it. */
+bool wideLanesAvailable() noexcept;
+void setWideLanesAllowed (bool allowed) noexcept;
+bool wideLanesInUse() noexcept;
+#else
+ #define TV_VOICE_AVX2 0
 #endif
 
 inline float limit01 (float x) noexcept

@@ -198,22 +198,39 @@ TEST (VoiceKernels, FourLaneVersionsGiveTheScalarBits)
     while (args.size() % 4 != 0)
         args.push_back (0.5f);
 
-    int64_t differingSines = 0, differingTanhs = 0;
-    for (size_t i = 0; i < args.size(); i += 4)
+    // Both widths of lanes the render may use on this processor.
+    using LaneFunction = float4::F4 (*) (float4::F4) noexcept;
+    struct Width
     {
-        float s[4], t[4];
-        float4::store (s, sinPrecise4 (float4::load (&args[i])));
-        float4::store (t, saturate4 (float4::load (&args[i])));
+        const char* name;
+        LaneFunction sine, tanh;
+    };
+    std::vector<Width> widths { { "SSE2", &NarrowLanes::sin4, &NarrowLanes::saturate4 } };
+#if TV_VOICE_AVX2
+    if (wideLanesAvailable())
+        widths.push_back ({ "AVX2", &WideLanes::sin4, &WideLanes::saturate4 });
+#endif
 
-        for (size_t lane = 0; lane < 4; ++lane)
+    for (const auto& width : widths)
+    {
+        SCOPED_TRACE (width.name);
+        int64_t differingSines = 0, differingTanhs = 0;
+        for (size_t i = 0; i < args.size(); i += 4)
         {
-            differingSines += same (s[lane], sinPrecise (args[i + lane])) ? 0 : 1;
-            differingTanhs += same (t[lane], saturate (args[i + lane])) ? 0 : 1;
-        }
-    }
+            float s[4], t[4];
+            float4::store (s, width.sine (float4::load (&args[i])));
+            float4::store (t, width.tanh (float4::load (&args[i])));
 
-    EXPECT_EQ (differingSines, 0);
-    EXPECT_EQ (differingTanhs, 0);
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                differingSines += same (s[lane], sinPrecise (args[i + lane])) ? 0 : 1;
+                differingTanhs += same (t[lane], saturate (args[i + lane])) ? 0 : 1;
+            }
+        }
+
+        EXPECT_EQ (differingSines, 0);
+        EXPECT_EQ (differingTanhs, 0);
+    }
 
     // The drive's fixed points, and a broken value that stays broken.
     EXPECT_EQ (saturate (9.5f), 1.0f);

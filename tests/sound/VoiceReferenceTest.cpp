@@ -10,6 +10,7 @@
 #include "sound/SynthEngine.h"
 #include "sound/SynthVoice.h"
 #include "sound/VoiceDriver.h"
+#include "sound/VoiceKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -223,14 +224,47 @@ const Scenario scenarios[] = {
           pair.render (0.8, { 0.3f, 0.0f });
       } },
 };
+
+/** The renders this processor can run: the SSE2 one, and the AVX2 one where
+    the processor has it. */
+std::vector<bool> renderWidths()
+{
+#if TV_VOICE_AVX2
+    if (voicekernels::wideLanesAvailable())
+        return { false, true };
+#endif
+    return { false };
+}
+
+/** Selects one render for a scope, naming it in failures. */
+struct WidthScope
+{
+    explicit WidthScope (bool wide) : trace (__FILE__, __LINE__, wide ? "AVX2 render" : "SSE2 render")
+    {
+#if TV_VOICE_AVX2
+        voicekernels::setWideLanesAllowed (wide);
+#endif
+    }
+
+    ~WidthScope()
+    {
+#if TV_VOICE_AVX2
+        voicekernels::setWideLanesAllowed (true);
+#endif
+    }
+
+    testing::ScopedTrace trace;
+};
 } // namespace voicereferencetest
 
 TEST (VoiceReference, EveryPresetAndScenarioMatchesTheScalarRender)
 {
     using namespace voicereferencetest;
 
+    for (const bool wide : renderWidths())
     for (int p = 0; p < numPresets; ++p)
     {
+        const WidthScope width (wide);
         for (const auto& scenario : scenarios)
         {
             SCOPED_TRACE (testing::Message() << presetTable()[(size_t) p].name << ": " << scenario.name);
@@ -268,11 +302,13 @@ TEST (VoiceReference, AVoiceThatBreaksStopsOnBothPaths)
 // release. The reference side runs the engine's own units in render's order.
 TEST (VoiceReference, TheWholeEngineGivesTheSameBitsAsWithTheReferenceVoices)
 {
-    using voicereferencetest::numPresets;
+    using namespace voicereferencetest;
     constexpr int blockSize = 512, heldBlocks = 120, releasedBlocks = 120;
 
+    for (const bool wide : renderWidths())
     for (int p = 0; p < numPresets; ++p)
     {
+        const WidthScope width (wide);
         SCOPED_TRACE (presetTable()[(size_t) p].name);
         auto product = std::make_unique<SynthEngine>();
         auto reference = std::make_unique<SynthEngine>();
