@@ -197,9 +197,12 @@ inline __m128d saturate (__m128d d) noexcept
     // a number, so a broken lane stays broken as in the scalar comparisons.
     const __m128d clamped = _mm_min_pd (splat (20.0), _mm_max_pd (splat (-20.0), d));
     const __m128d e = expPrecise (mul (splat (2.0), clamped));
-    const __m128d series = sub (d, _mm_div_pd (mul (mul (d, d), d), splat (3.0)));
     const __m128d viaExp = _mm_div_pd (sub (e, splat (1.0)), add (e, splat (1.0)));
     const __m128d small = _mm_cmplt_pd (abs (d), splat (0.0004));
+    // The series is needed only next to 0, rarely in a signal's pair of lanes.
+    if (_mm_movemask_pd (small) == 0)
+        return viaExp;
+    const __m128d series = sub (d, _mm_div_pd (mul (mul (d, d), d), splat (3.0)));
     return _mm_or_pd (_mm_and_pd (small, series), _mm_andnot_pd (small, viaExp));
 }
 } // namespace lanes
@@ -306,9 +309,11 @@ TV_WIDE __m256d saturate (__m256d d) noexcept
     // As the SSE2 version: a lane that is not a number stays one.
     const __m256d clamped = _mm256_min_pd (splat (20.0), _mm256_max_pd (splat (-20.0), d));
     const __m256d e = expPrecise (mul (splat (2.0), clamped));
-    const __m256d series = sub (d, _mm256_div_pd (mul (mul (d, d), d), splat (3.0)));
     const __m256d viaExp = _mm256_div_pd (sub (e, splat (1.0)), add (e, splat (1.0)));
     const __m256d small = _mm256_cmp_pd (abs (d), splat (0.0004), _CMP_LT_OS);
+    if (_mm256_movemask_pd (small) == 0)
+        return viaExp;
+    const __m256d series = sub (d, _mm256_div_pd (mul (mul (d, d), d), splat (3.0)));
     return _mm256_blendv_pd (viaExp, series, small);
 }
 } // namespace wide
