@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstring>
+
 /** Where two pictures differ: the number of pixels and the smallest
     rectangle holding them. Pictures of different sizes differ everywhere
     (count is then one more than the first picture has pixels). */
@@ -28,4 +30,17 @@ inline PixelDifference pixelDifference (const juce::Image& a, const juce::Image&
 inline bool samePixels (const juce::Image& a, const juce::Image& b)
 {
     return pixelDifference (a, b).count == 0;
+}
+
+/** True when both pictures have the same size, format and bytes. */
+inline bool sameBytes (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (da.width * da.pixelStride)) != 0)
+            return false;
+    return true;
 }

@@ -3,11 +3,17 @@
 
 #include "ui/look/Theme.h"
 
+#include "ui/look/LaneSine.h"
 #include "ui/look/PaintHelpers.h"
 #include "ui/look/RoundedRectShadow.h"
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if TV_LANE_SINE
+#include <emmintrin.h>
+#endif
 
 namespace tvui
 {
@@ -151,6 +157,34 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
     juce::Image::BitmapData data (texture, juce::Image::BitmapData::writeOnly);
     const bool rgb = texture.getFormat() == juce::Image::RGB;
 
+#if TV_LANE_SINE
+    // A row at a time, so that the sines can be worked out in lanes: the
+    // first two per pixel need only p and q, the third needs those two. Each
+    // float operation is the one the per-pixel form below does, in the same
+    // order, so every byte is the same.
+    const auto n = (size_t) w;
+    std::vector<float> scratch (6 * n);
+    float* const ps = scratch.data();
+    float* const qs = ps + n;
+    float* const arguments = qs + n;
+    float* const sines = arguments + 2 * n;
+    std::vector<int> indices (n);
+
+    // One pixel: its ramp entry plus dither. isRgb is std::true_type for an
+    // RGB texture, so that a loop over a row can test the format once.
+    const auto put = [&] (auto isRgb, uint8_t* line, int x, int y, const int8_t* ditherRow, int fieldValue)
+    {
+        const auto index = (size_t) fieldValue;
+        const auto d = (size_t) (ditherRow[(size_t) x] + 24);
+        const auto r = clamped[red[index] + d], g = clamped[green[index] + d], b = clamped[blue[index] + d];
+
+        if constexpr (decltype (isRgb)::value)
+            reinterpret_cast<juce::PixelRGB*> (line + x * data.pixelStride)->setARGB (255, r, g, b);
+        else
+            data.setPixelColour (x, y, juce::Colour (r, g, b));
+    };
+#endif
+
     for (int y = 0; y < h; ++y)
     {
         const float fy = (float) y / (float) (h - 1);
@@ -159,6 +193,56 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
         const auto* ditherRow = dither.data() + (size_t) y * (size_t) w;
         auto* line = data.getLinePointer (y);
 
+#if TV_LANE_SINE
+        for (size_t x = 0; x < n; ++x)
+        {
+            const auto& column = columns[x];
+            const float p = gy + column.o + column.p;
+            const float q = fy + hy + column.q;
+            ps[x] = p;
+            qs[x] = q;
+            arguments[x] = 3.0f * q + 0.6f * t;
+            arguments[n + x] = 1.7f * p - 0.8f * t;
+        }
+        laneSine::sines (arguments, sines, 2 * n);
+
+        // ps and qs become v and q2.
+        for (size_t x = 0; x < n; ++x)
+        {
+            const float v = ps[x] + 0.4f * sines[x];
+            const float q2 = qs[x] + 0.4f * sines[n + x];
+            ps[x] = v;
+            qs[x] = q2;
+            arguments[x] = 2.0f * q2 + 1.3f * v;
+        }
+        laneSine::sines (arguments, sines, n);
+
+        // The fields go into arguments, then their ramp indices into
+        // indices: fieldIndex four at a time, with the same conversions.
+        for (size_t x = 0; x < n; ++x)
+            arguments[x] = 0.42f * (0.35f * sines[x] + 0.55f * ps[x] + 1.25f * qs[x]) + 0.05f * t;
+        size_t x4 = 0;
+        for (; x4 + 4 <= n; x4 += 4)
+        {
+            const auto field = _mm_loadu_ps (arguments + x4);
+            auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (field));
+            whole = _mm_sub_ps (whole, _mm_and_ps (_mm_cmpgt_ps (whole, field), _mm_set1_ps (1.0f)));
+            auto index = _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (field, whole), _mm_set1_ps (255.0f)));
+            index = _mm_andnot_si128 (_mm_cmplt_epi32 (index, _mm_setzero_si128()), index);
+            const auto over = _mm_cmpgt_epi32 (index, _mm_set1_epi32 (255));
+            index = _mm_or_si128 (_mm_andnot_si128 (over, index), _mm_and_si128 (over, _mm_set1_epi32 (255)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (indices.data() + x4), index);
+        }
+        for (; x4 < n; ++x4)
+            indices[x4] = fieldIndex (arguments[x4]);
+
+        if (rgb)
+            for (int x = 0; x < w; ++x)
+                put (std::true_type(), line, x, y, ditherRow, indices[(size_t) x]);
+        else
+            for (int x = 0; x < w; ++x)
+                put (std::false_type(), line, x, y, ditherRow, indices[(size_t) x]);
+#else
         for (int x = 0; x < w; ++x)
         {
             const auto xi = (size_t) x;
@@ -178,6 +262,7 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
             else
                 data.setPixelColour (x, y, juce::Colour (r, g, b));
         }
+#endif
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/look/TextureDraw.h"
 
+#include "ui/PixelDifference.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,18 +32,6 @@ juce::Image backdrop (juce::Image::PixelFormat format)
                                              120.0f, false));
     g.fillEllipse (5.0f, 3.0f, 150.0f, 112.0f);
     return image;
-}
-
-bool sameBytes (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-        return false;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < da.height; ++y)
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (da.width * da.pixelStride)) != 0)
-            return false;
-    return true;
 }
 
 using ClipSetup = std::function<void (juce::Graphics&)>;

@@ -6,9 +6,12 @@
 
 #include "engine/MoodTable.h"
 
+#include "ui/PixelDifference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -155,6 +158,71 @@ TEST (Theme, TextureIsOpaqueRampColoursPlusDitherAndFollowsTheClock)
     for (int x = 0; x < 500; x += 5)
         differences += a.getPixelAt (x, 40) != b.getPixelAt (x, 40) ? 1 : 0;
     EXPECT_GT (differences, 50);
+}
+
+/** The accent texture as it was first written, one pixel at a time with
+    three std::sin calls each: what paintAccentTexture must match byte for
+    byte, however it gets there. */
+void referenceAccentTexture (juce::Image& texture, const tvui::ColourLut& lut, const std::vector<int8_t>& dither, float time)
+{
+    const int w = texture.getWidth(), h = texture.getHeight();
+    const float t = time * 0.32f;
+    std::vector<std::array<float, 3>> columns ((size_t) w);
+    for (int x = 0; x < w; ++x)
+    {
+        const float o = 5.5f * (float) x / (float) (w - 1);
+        columns[(size_t) x] = { o, 0.35f * std::sin (0.9f * o - 0.7f * t), 0.45f * std::sin (1.4f * o - 0.9f * t) };
+    }
+
+    for (int y = 0; y < h; ++y)
+    {
+        const float fy = (float) y / (float) (h - 1);
+        const float gy = 0.55f * std::sin (2.3f * fy + 1.1f * t);
+        const float hy = 0.25f * std::cos (3.1f * fy + 0.5f * t);
+        for (int x = 0; x < w; ++x)
+        {
+            const auto& column = columns[(size_t) x];
+            const float p = gy + column[0] + column[1];
+            const float q = fy + hy + column[2];
+            const float v = p + 0.4f * std::sin (3.0f * q + 0.6f * t);
+            const float q2 = q + 0.4f * std::sin (1.7f * p - 0.8f * t);
+            const float field = 0.42f * (0.35f * std::sin (2.0f * q2 + 1.3f * v) + 0.55f * v + 1.25f * q2) + 0.05f * t;
+
+            auto whole = (float) (int) field;
+            if (whole > field)
+                whole -= 1.0f;
+            const auto colour = lut[(size_t) juce::jlimit (0, 255, (int) ((field - whole) * 255.0f))];
+            const int d = dither[(size_t) (y * w + x)];
+            texture.setPixelAt (x, y, juce::Colour ((uint8_t) juce::jlimit (0, 255, colour.getRed() + d),
+                                                    (uint8_t) juce::jlimit (0, 255, colour.getGreen() + d),
+                                                    (uint8_t) juce::jlimit (0, 255, colour.getBlue() + d)));
+        }
+    }
+}
+
+TEST (Theme, TextureIsByteForByteThePerPixelOne)
+{
+    // Times from the start to past the point (t ≈ 470 s) where the sines'
+    // arguments leave the short reduction, for the editor's size and odd
+    // ones (rows that are no whole number of lanes), two ramps and both
+    // pixel formats.
+    struct Size
+    {
+        int w, h;
+    };
+    for (const auto size : { Size { 500, 90 }, Size { 37, 5 }, Size { 2, 2 }, Size { 131, 17 } })
+        for (const float time : { 0.0f, 0.0173f, 3.0f, 61.5f, 1000.0f, 12345.6f, 1.0e5f })
+            for (const int mood : { 0, 5 })
+                for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
+                {
+                    const auto lut = tvui::buildColourLut (accentsOf (mood));
+                    const auto dither = tvui::makeDitherTable (size.w, size.h);
+                    juce::Image expected (format, size.w, size.h, true), actual (format, size.w, size.h, true);
+                    referenceAccentTexture (expected, lut, dither, time);
+                    tvui::paintAccentTexture (actual, lut, dither, time);
+                    EXPECT_TRUE (sameBytes (actual, expected)) << size.w << "x" << size.h << " at " << time << " s, mood " << mood
+                                                               << (format == juce::Image::RGB ? " RGB" : " ARGB");
+                }
 }
 
 TEST (Theme, TitleFitsItsRectangleAndPlacesTheGemOnTheSecondGlyph)
