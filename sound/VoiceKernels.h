@@ -125,86 +125,146 @@ inline float saturate (float x) noexcept
 // scalar function's double-precision operations in the same order, so every
 // lane gives the scalar function's bits: the voice's output may not move by
 // a single bit, since the effect chain's high-pass magnifies any change.
+// They are written once for a vector of doubles D: two SSE2 registers per four
+// floats on every x86-64 processor, one AVX2 register where the processor has
+// it (no fused multiply-add: AVX2 does not bring it in).
 #if TV_FLOAT4_SSE2
+ #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  #define TV_VOICE_AVX2 1
+ #else
+  #define TV_VOICE_AVX2 0
+ #endif
+
 namespace lanes
 {
-/** Two doubles at a time: the low and the high half of four floats. */
-inline __m128d lowHalf (float4::F4 x) noexcept { return _mm_cvtps_pd (x.v); }
-inline __m128d highHalf (float4::F4 x) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)); }
-inline float4::F4 join (__m128d lo, __m128d hi) noexcept { return { _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)) }; }
-inline __m128d splat (double x) noexcept { return _mm_set1_pd (x); }
+inline __m128d splatLike (__m128d, double x) noexcept { return _mm_set1_pd (x); }
 inline __m128d add (__m128d a, __m128d b) noexcept { return _mm_add_pd (a, b); }
 inline __m128d sub (__m128d a, __m128d b) noexcept { return _mm_sub_pd (a, b); }
 inline __m128d mul (__m128d a, __m128d b) noexcept { return _mm_mul_pd (a, b); }
+inline __m128d div (__m128d a, __m128d b) noexcept { return _mm_div_pd (a, b); }
 inline __m128d abs (__m128d a) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), a); }
-
-inline __m128d nearestInteger (__m128d v) noexcept
+// The maximum and minimum return their second operand when either is not a
+// number, so a broken lane stays broken as in the scalar comparisons.
+inline __m128d clampTo (__m128d a, double limit) noexcept
 {
-    const __m128d shifter = splat (6755399441055744.0);
+    return _mm_min_pd (_mm_set1_pd (limit), _mm_max_pd (_mm_set1_pd (-limit), a));
+}
+inline __m128d lessThan (__m128d a, __m128d b) noexcept { return _mm_cmplt_pd (a, b); }
+inline bool noLane (__m128d mask) noexcept { return _mm_movemask_pd (mask) == 0; }
+inline __m128d select (__m128d mask, __m128d yes, __m128d no) noexcept
+{
+    return _mm_or_pd (_mm_and_pd (mask, yes), _mm_andnot_pd (mask, no));
+}
+/** 2^k for whole k + 1023 + 2^52: shifting left by 52 keeps the same low
+    bits the scalar mask does. */
+inline __m128d powerOfTwo (__m128d biased) noexcept
+{
+    return _mm_castsi128_pd (_mm_slli_epi64 (_mm_castpd_si128 (biased), 52));
+}
+
+ #if TV_VOICE_AVX2
+  #define TV_WIDE [[gnu::target ("avx2")]] inline
+TV_WIDE __m256d splatLike (__m256d, double x) noexcept { return _mm256_set1_pd (x); }
+TV_WIDE __m256d add (__m256d a, __m256d b) noexcept { return _mm256_add_pd (a, b); }
+TV_WIDE __m256d sub (__m256d a, __m256d b) noexcept { return _mm256_sub_pd (a, b); }
+TV_WIDE __m256d mul (__m256d a, __m256d b) noexcept { return _mm256_mul_pd (a, b); }
+TV_WIDE __m256d div (__m256d a, __m256d b) noexcept { return _mm256_div_pd (a, b); }
+TV_WIDE __m256d abs (__m256d a) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), a); }
+TV_WIDE __m256d clampTo (__m256d a, double limit) noexcept
+{
+    return _mm256_min_pd (_mm256_set1_pd (limit), _mm256_max_pd (_mm256_set1_pd (-limit), a));
+}
+TV_WIDE __m256d lessThan (__m256d a, __m256d b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LT_OS); }
+TV_WIDE bool noLane (__m256d mask) noexcept { return _mm256_movemask_pd (mask) == 0; }
+TV_WIDE __m256d select (__m256d mask, __m256d yes, __m256d no) noexcept { return _mm256_blendv_pd (no, yes, mask); }
+TV_WIDE __m256d powerOfTwo (__m256d biased) noexcept
+{
+    return _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_castpd_si256 (biased), 52));
+}
+ #endif
+
+// The templates are only ever inlined into a function built for D's
+// instruction set; GCC's note that passing a 32-byte vector to a function
+// built without AVX would change the ABI does not apply to them. GCC gives
+// it where the templates are instantiated, at the end of the including file,
+// so it stays off from here on.
+ #if defined(__GNUC__)
+  #pragma GCC diagnostic ignored "-Wpsabi"
+ #endif
+
+template <typename D>
+[[gnu::always_inline]] inline D nearestInteger (D v) noexcept
+{
+    const D shifter = splatLike (v, 6755399441055744.0);
     return sub (add (v, shifter), shifter);
 }
 
-inline __m128d expPrecise (__m128d x) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D expPrecise (D x) noexcept
 {
-    const __m128d k = nearestInteger (mul (x, splat (1.4426950408889634)));
-    const __m128d r = sub (sub (x, mul (k, splat (0.6931471803691238))), mul (k, splat (1.9082149292705877e-10)));
+    const auto c = [x] (double value) { return splatLike (x, value); };
+    const D k = nearestInteger (mul (x, c (1.4426950408889634)));
+    const D r = sub (sub (x, mul (k, c (0.6931471803691238))), mul (k, c (1.9082149292705877e-10)));
 
-    __m128d p = splat (1.0 / 479001600.0);
-    p = add (mul (p, r), splat (1.0 / 39916800.0));
-    p = add (mul (p, r), splat (1.0 / 3628800.0));
-    p = add (mul (p, r), splat (1.0 / 362880.0));
-    p = add (mul (p, r), splat (1.0 / 40320.0));
-    p = add (mul (p, r), splat (1.0 / 5040.0));
-    p = add (mul (p, r), splat (1.0 / 720.0));
-    p = add (mul (p, r), splat (1.0 / 120.0));
-    p = add (mul (p, r), splat (1.0 / 24.0));
-    p = add (mul (p, r), splat (1.0 / 6.0));
-    p = add (mul (p, r), splat (0.5));
-    p = add (mul (p, r), splat (1.0));
-    p = add (mul (p, r), splat (1.0));
+    D p = c (1.0 / 479001600.0);
+    p = add (mul (p, r), c (1.0 / 39916800.0));
+    p = add (mul (p, r), c (1.0 / 3628800.0));
+    p = add (mul (p, r), c (1.0 / 362880.0));
+    p = add (mul (p, r), c (1.0 / 40320.0));
+    p = add (mul (p, r), c (1.0 / 5040.0));
+    p = add (mul (p, r), c (1.0 / 720.0));
+    p = add (mul (p, r), c (1.0 / 120.0));
+    p = add (mul (p, r), c (1.0 / 24.0));
+    p = add (mul (p, r), c (1.0 / 6.0));
+    p = add (mul (p, r), c (0.5));
+    p = add (mul (p, r), c (1.0));
+    p = add (mul (p, r), c (1.0));
 
-    // Shifting left by 52 keeps the same low bits the scalar mask does.
-    const __m128d biased = add (add (k, splat (1023.0)), splat (4503599627370496.0));
-    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_castpd_si128 (biased), 52));
-    return mul (p, scale);
+    return mul (p, powerOfTwo (add (add (k, c (1023.0)), c (4503599627370496.0))));
 }
 
-inline __m128d sinPrecise (__m128d xd) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D sinPrecise (D xd) noexcept
 {
-    const __m128d k = nearestInteger (mul (xd, splat (0.3183098861837907)));
-    const __m128d r = sub (xd, mul (k, splat (3.141592653589793)));
-    const __m128d halfK = mul (k, splat (0.5));
-    const __m128d odd = sub (halfK, nearestInteger (halfK));
-    const __m128d sign = sub (splat (1.0), mul (splat (4.0), abs (odd)));
-    const __m128d r2 = mul (r, r);
+    const auto c = [xd] (double value) { return splatLike (xd, value); };
+    const D k = nearestInteger (mul (xd, c (0.3183098861837907)));
+    const D r = sub (xd, mul (k, c (3.141592653589793)));
+    const D halfK = mul (k, c (0.5));
+    const D odd = sub (halfK, nearestInteger (halfK));
+    const D sign = sub (c (1.0), mul (c (4.0), abs (odd)));
+    const D r2 = mul (r, r);
 
-    __m128d p = splat (-1.0 / 121645100408832000.0);
-    p = add (mul (p, r2), splat (1.0 / 355687428096000.0));
-    p = sub (mul (p, r2), splat (1.0 / 1307674368000.0));
-    p = add (mul (p, r2), splat (1.0 / 6227020800.0));
-    p = sub (mul (p, r2), splat (1.0 / 39916800.0));
-    p = add (mul (p, r2), splat (1.0 / 362880.0));
-    p = sub (mul (p, r2), splat (1.0 / 5040.0));
-    p = add (mul (p, r2), splat (1.0 / 120.0));
-    p = sub (mul (p, r2), splat (1.0 / 6.0));
+    D p = c (-1.0 / 121645100408832000.0);
+    p = add (mul (p, r2), c (1.0 / 355687428096000.0));
+    p = sub (mul (p, r2), c (1.0 / 1307674368000.0));
+    p = add (mul (p, r2), c (1.0 / 6227020800.0));
+    p = sub (mul (p, r2), c (1.0 / 39916800.0));
+    p = add (mul (p, r2), c (1.0 / 362880.0));
+    p = sub (mul (p, r2), c (1.0 / 5040.0));
+    p = add (mul (p, r2), c (1.0 / 120.0));
+    p = sub (mul (p, r2), c (1.0 / 6.0));
     p = add (mul (mul (p, r2), r), r);
     return mul (sign, p);
 }
 
-inline __m128d saturate (__m128d d) noexcept
+template <typename D>
+[[gnu::always_inline]] inline D saturate (D d) noexcept
 {
-    // The maximum and minimum return their second operand when either is not
-    // a number, so a broken lane stays broken as in the scalar comparisons.
-    const __m128d clamped = _mm_min_pd (splat (20.0), _mm_max_pd (splat (-20.0), d));
-    const __m128d e = expPrecise (mul (splat (2.0), clamped));
-    const __m128d viaExp = _mm_div_pd (sub (e, splat (1.0)), add (e, splat (1.0)));
-    const __m128d small = _mm_cmplt_pd (abs (d), splat (0.0004));
-    // The series is needed only next to 0, rarely in a signal's pair of lanes.
-    if (_mm_movemask_pd (small) == 0)
+    const auto c = [d] (double value) { return splatLike (d, value); };
+    const D e = expPrecise (mul (c (2.0), clampTo (d, 20.0)));
+    const D viaExp = div (sub (e, c (1.0)), add (e, c (1.0)));
+    const D small = lessThan (abs (d), c (0.0004));
+    // The series is needed only next to 0, rarely in any of the lanes.
+    if (noLane (small))
         return viaExp;
-    const __m128d series = sub (d, _mm_div_pd (mul (mul (d, d), d), splat (3.0)));
-    return _mm_or_pd (_mm_and_pd (small, series), _mm_andnot_pd (small, viaExp));
+    const D series = sub (d, div (mul (mul (d, d), d), c (3.0)));
+    return select (small, series, viaExp);
 }
+
+/** Two doubles at a time: the low and the high half of four floats. */
+inline __m128d lowHalf (float4::F4 x) noexcept { return _mm_cvtps_pd (x.v); }
+inline __m128d highHalf (float4::F4 x) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)); }
+inline float4::F4 join (__m128d lo, __m128d hi) noexcept { return { _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)) }; }
 } // namespace lanes
 
 inline float4::F4 sinPrecise4 (float4::F4 x) noexcept
@@ -217,6 +277,8 @@ inline float4::F4 saturate4 (float4::F4 x) noexcept
     return lanes::join (lanes::saturate (lanes::lowHalf (x)), lanes::saturate (lanes::highHalf (x)));
 }
 #else
+ #define TV_VOICE_AVX2 0
+
 inline float4::F4 sinPrecise4 (float4::F4 x) noexcept
 {
     return { { sinPrecise (x.v[0]), sinPrecise (x.v[1]), sinPrecise (x.v[2]), sinPrecise (x.v[3]) } };
@@ -236,109 +298,29 @@ struct NarrowLanes
     static float4::F4 saturate4 (float4::F4 x) noexcept { return voicekernels::saturate4 (x); }
 };
 
-// Processors with AVX2 work the four doubles of four floats in one register.
-// The same operations in the same order as the functions above, and no fused
-// multiply-add (AVX2 does not bring it in), so every lane keeps its bits; the
-// render built around these is selected at run time, so the library still
-// runs on any x86-64 processor.
-#if TV_FLOAT4_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
- #define TV_VOICE_AVX2 1
-namespace wide
-{
-#define TV_WIDE [[gnu::target ("avx2")]] inline
-TV_WIDE __m256d splat (double x) noexcept { return _mm256_set1_pd (x); }
-TV_WIDE __m256d add (__m256d a, __m256d b) noexcept { return _mm256_add_pd (a, b); }
-TV_WIDE __m256d sub (__m256d a, __m256d b) noexcept { return _mm256_sub_pd (a, b); }
-TV_WIDE __m256d mul (__m256d a, __m256d b) noexcept { return _mm256_mul_pd (a, b); }
-TV_WIDE __m256d abs (__m256d a) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), a); }
-
-TV_WIDE __m256d nearestInteger (__m256d v) noexcept
-{
-    const __m256d shifter = splat (6755399441055744.0);
-    return sub (add (v, shifter), shifter);
-}
-
-TV_WIDE __m256d expPrecise (__m256d x) noexcept
-{
-    const __m256d k = nearestInteger (mul (x, splat (1.4426950408889634)));
-    const __m256d r = sub (sub (x, mul (k, splat (0.6931471803691238))), mul (k, splat (1.9082149292705877e-10)));
-
-    __m256d p = splat (1.0 / 479001600.0);
-    p = add (mul (p, r), splat (1.0 / 39916800.0));
-    p = add (mul (p, r), splat (1.0 / 3628800.0));
-    p = add (mul (p, r), splat (1.0 / 362880.0));
-    p = add (mul (p, r), splat (1.0 / 40320.0));
-    p = add (mul (p, r), splat (1.0 / 5040.0));
-    p = add (mul (p, r), splat (1.0 / 720.0));
-    p = add (mul (p, r), splat (1.0 / 120.0));
-    p = add (mul (p, r), splat (1.0 / 24.0));
-    p = add (mul (p, r), splat (1.0 / 6.0));
-    p = add (mul (p, r), splat (0.5));
-    p = add (mul (p, r), splat (1.0));
-    p = add (mul (p, r), splat (1.0));
-
-    const __m256d biased = add (add (k, splat (1023.0)), splat (4503599627370496.0));
-    const __m256d scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_castpd_si256 (biased), 52));
-    return mul (p, scale);
-}
-
-TV_WIDE __m256d sinPrecise (__m256d xd) noexcept
-{
-    const __m256d k = nearestInteger (mul (xd, splat (0.3183098861837907)));
-    const __m256d r = sub (xd, mul (k, splat (3.141592653589793)));
-    const __m256d halfK = mul (k, splat (0.5));
-    const __m256d odd = sub (halfK, nearestInteger (halfK));
-    const __m256d sign = sub (splat (1.0), mul (splat (4.0), abs (odd)));
-    const __m256d r2 = mul (r, r);
-
-    __m256d p = splat (-1.0 / 121645100408832000.0);
-    p = add (mul (p, r2), splat (1.0 / 355687428096000.0));
-    p = sub (mul (p, r2), splat (1.0 / 1307674368000.0));
-    p = add (mul (p, r2), splat (1.0 / 6227020800.0));
-    p = sub (mul (p, r2), splat (1.0 / 39916800.0));
-    p = add (mul (p, r2), splat (1.0 / 362880.0));
-    p = sub (mul (p, r2), splat (1.0 / 5040.0));
-    p = add (mul (p, r2), splat (1.0 / 120.0));
-    p = sub (mul (p, r2), splat (1.0 / 6.0));
-    p = add (mul (mul (p, r2), r), r);
-    return mul (sign, p);
-}
-
-TV_WIDE __m256d saturate (__m256d d) noexcept
-{
-    // As the SSE2 version: a lane that is not a number stays one.
-    const __m256d clamped = _mm256_min_pd (splat (20.0), _mm256_max_pd (splat (-20.0), d));
-    const __m256d e = expPrecise (mul (splat (2.0), clamped));
-    const __m256d viaExp = _mm256_div_pd (sub (e, splat (1.0)), add (e, splat (1.0)));
-    const __m256d small = _mm256_cmp_pd (abs (d), splat (0.0004), _CMP_LT_OS);
-    if (_mm256_movemask_pd (small) == 0)
-        return viaExp;
-    const __m256d series = sub (d, _mm256_div_pd (mul (mul (d, d), d), splat (3.0)));
-    return _mm256_blendv_pd (viaExp, series, small);
-}
-} // namespace wide
-
+#if TV_VOICE_AVX2
+/** The same with the four doubles of four floats in one AVX2 register. The
+    render built around these is selected at run time, so the library still
+    runs on any x86-64 processor. */
 struct WideLanes
 {
     TV_WIDE static float4::F4 sin4 (float4::F4 x) noexcept
     {
-        return { _mm256_cvtpd_ps (wide::sinPrecise (_mm256_cvtps_pd (x.v))) };
+        return { _mm256_cvtpd_ps (lanes::sinPrecise (_mm256_cvtps_pd (x.v))) };
     }
 
     TV_WIDE static float4::F4 saturate4 (float4::F4 x) noexcept
     {
-        return { _mm256_cvtpd_ps (wide::saturate (_mm256_cvtps_pd (x.v))) };
+        return { _mm256_cvtpd_ps (lanes::saturate (_mm256_cvtps_pd (x.v))) };
     }
 };
-#undef TV_WIDE
+ #undef TV_WIDE
 
 /** True where the processor runs the AVX2 render; tests turn it off to
     compare the two. Message or test thread; the render reads it. */
 bool wideLanesAvailable() noexcept;
 void setWideLanesAllowed (bool allowed) noexcept;
 bool wideLanesInUse() noexcept;
-#else
- #define TV_VOICE_AVX2 0
 #endif
 
 inline float limit01 (float x) noexcept
