@@ -8,6 +8,16 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__has_include)
+ #if __has_include(<valgrind/valgrind.h>)
+  #include <valgrind/valgrind.h>
+  #define TV_UNDER_VALGRIND_CHECK 1
+ #endif
+#endif
+#ifndef TV_UNDER_VALGRIND_CHECK
+ #define TV_UNDER_VALGRIND_CHECK 0
+#endif
+
 namespace tv
 {
 namespace
@@ -664,6 +674,13 @@ namespace
 {
 bool detectAvx2() noexcept
 {
+ #if TV_UNDER_VALGRIND_CHECK
+    // Valgrind's simulated processor says it has AVX2 but does not decode
+    // every AVX instruction GCC emits; under it the SSE2 render, which gives
+    // the same bits, is used.
+    if (RUNNING_ON_VALGRIND)
+        return false;
+ #endif
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
 }
