@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -74,12 +75,22 @@ struct Envelope
                 case decaying:
                     for (bool reached = false; k < n && ! reached; ++k)
                     {
+                        const float previous = level;
                         level = (level - sustain) * decayCoef + sustain;
                         reached = std::fabs (level - sustain) < 0.0001f;
                         if (reached)
                         {
                             level = sustain;
                             state = sustaining;
+                        }
+                        else if (level == previous)
+                        {
+                            // Rounding can hold the level short of the sustain
+                            // level for good: a step that leaves it where it
+                            // was gives it again at every later sample.
+                            if (levels != nullptr)
+                                std::fill (levels + k, levels + n, level);
+                            return n;
                         }
                         if (levels != nullptr)
                             levels[k] = level;

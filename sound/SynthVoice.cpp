@@ -65,7 +65,20 @@ struct ChunkBuffers
     // four-sample passes.
     float phase[chunkLength][PhaseBank::lanes], dt[chunkLength][PhaseBank::lanes];
     int rowStep = 1; ///< 0: one row of increments serves the whole chunk
-    float scratch[chunkLength];     ///< one lane's sines, or the noise draws
+    float scratch[chunkLength];     ///< the noise draws
+    float sines[PhaseBank::lanes][chunkLength]; ///< sin(2π · phase) of the lanes whose sines are used
+    float filterLevel[chunkLength]; ///< the filter envelope after each sample
+
+    /** A stretch of the chunk within one filter period; one that starts a
+        period brings the filter its new coefficient g. */
+    struct Segment
+    {
+        int start = 0, length = 0;
+        bool startsPeriod = false;
+        float g = 0.0f;
+    };
+    Segment segments[chunkLength / filterPeriod];
+    int numSegments = 0;
 };
 
 /** Advances glide, vibrato clock, pitch and FM envelopes, the two ADSR
@@ -99,16 +112,18 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
     const int moved = ampEnv.advance (room, b.amp);
     const int len = ampEnv.state == Envelope::idle ? moved - 1 : moved;
 
-    float filterLevel = filterEnv.level;
-    if (moved > 0)
-    {
-        filterEnv.advance (1, &filterLevel);
-        filterEnv.advance (moved - 1, nullptr);
-    }
+    // An envelope that has gone idle stays at its level from then on.
+    const int filterMoved = filterEnv.advance (moved, b.filterLevel);
+    std::fill (b.filterLevel + filterMoved, b.filterLevel + moved, filterEnv.level);
+
+    // A glide comes to rest where a step no longer moves the frequency
+    // (rounding may hold it a little off the target); from then on it stays.
+    const bool gliding = glideCoef > 0.0f && (frequency - target) * glideCoef + target != frequency;
+    const float resting = glideCoef > 0.0f ? frequency : target;
 
     for (int k = 0; k < moved; ++k)
     {
-        frequency = glideCoef > 0.0f ? (frequency - target) * glideCoef + target : target;
+        frequency = gliding ? (frequency - target) * glideCoef + target : resting;
         noteTime += timeStep;
         vibratoPhase = wrapPhase (vibratoPhase + vibratoStep);
         pitchEnvLevel *= pitchEnvCoef;
@@ -120,17 +135,26 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
         b.fmEnv[k] = fmEnvLevel;
     }
 
-    // Chunks end on the filter's 16-sample period, so only a chunk's first
-    // sample can start one.
-    if (len > 0 && (counter & 15u) == 0)
+    // Chunks end on a filter period's end. A period starts at every sample
+    // that sounds with the counter at a multiple of 16, and takes its cutoff
+    // from the filter envelope after that sample.
+    b.numSegments = 0;
+    for (int start = 0; start < len;)
     {
-        float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * filterLevel * s.filterEnvScale);
-        fc = SynthVoice::clampCutoff (fc, rate);
-        const float g = std::tan (pi * fc / rate);
-        v.filterStages[0].setCoefficients (g, s.k1);
-        v.filterStages[1].setCoefficients (g, s.k2);
-        v.filterStages[2].copyCoefficientsFrom (v.filterStages[0]);
-        v.filterStages[3].copyCoefficientsFrom (v.filterStages[1]);
+        const int inPeriod = (int) ((counter + (uint32_t) start) & (uint32_t) (filterPeriod - 1));
+        auto& segment = b.segments[b.numSegments++];
+        segment.start = start;
+        segment.length = std::min (len - start, filterPeriod - inPeriod);
+        segment.startsPeriod = inPeriod == 0;
+
+        if (segment.startsPeriod)
+        {
+            float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * b.filterLevel[start] * s.filterEnvScale);
+            fc = SynthVoice::clampCutoff (fc, rate);
+            segment.g = std::tan (pi * fc / rate);
+        }
+
+        start += segment.length;
     }
 
     counter += (uint32_t) len;
@@ -149,7 +173,9 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
 /** The chunk's pitch, vibrato and pitch envelope applied, from the values
     runEnvelopes stored. Every phase increment follows from it, so it is
     worked out in double precision exactly as always: a last-bit change here
-    would move every phase a little further each sample. */
+    would move every phase a little further each sample. Rows past the
+    chunk's end are worked out and never read. */
+template <typename Lanes>
 void runPitch (const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, int len) noexcept
 {
     // A zero vibrato depth and pitch-envelope range add an exact 0 to the
@@ -161,11 +187,20 @@ void runPitch (const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, 
 
     if (moves)
     {
-        for (int k = 0; k < len; ++k)
+        // A block of samples at a time, with f as the scratch space.
+        const F4 semis = splat (preset.pitchEnvSemis);
+        for (int k = 0; k < len; k += blockLength)
         {
-            const float octaves = sinPrecise (twoPi * b.vibratoPhase[k]) * b.vibratoCents[k] / 1200.0f
-                                  + b.pitchEnv[k] * preset.pitchEnvSemis / 12.0f;
-            b.f[k] = b.base[k] * exp2Precise (octaves);
+            float* f = b.f + k;
+            for (int i = 0; i < blockLength; i += 4)
+                store (f + i, splat (twoPi) * load (b.vibratoPhase + k + i));
+            Lanes::sin (f, f);
+            for (int i = 0; i < blockLength; i += 4)
+                store (f + i, load (f + i) * load (b.vibratoCents + k + i) / splat (1200.0f)
+                                  + load (b.pitchEnv + k + i) * semis / splat (12.0f));
+            Lanes::exp2 (f, f);
+            for (int i = 0; i < blockLength; i += 4)
+                store (f + i, load (b.base + k + i) * load (f + i));
         }
     }
     else
@@ -198,44 +233,70 @@ void walkBank (PhaseBank& bank, ChunkBuffers& b, float rate, bool steady, int le
 
     b.rowStep = steady ? 0 : 1;
 
-    if (steady)
+    // The groups advance side by side, sample by sample: each phase's
+    // additions form a chain of their own, and walking the chains together
+    // keeps the processor from waiting on one at a time.
+    const auto walk = [&] (auto groupCount)
     {
-        const F4 f = splat (b.f[0]);
+        constexpr auto n = static_cast<std::size_t> (decltype (groupCount)::value);
+        F4 m1[n], m2[n], m3[n], p[n], d[n];
+        int g[n];
 
-        for (int i = 0; i < numGroups; ++i)
+        for (std::size_t i = 0; i < n; ++i)
         {
-            const int g = 4 * groups[i];
-            const F4 d = ((f * load (bank.m1 + g)) * load (bank.m2 + g)) * load (bank.m3 + g) / rateV;
-            below = keepWhere (below, lessThan (d, one));
-            store (b.dt[0] + g, d);
+            g[i] = 4 * groups[i];
+            m1[i] = load (bank.m1 + g[i]);
+            m2[i] = load (bank.m2 + g[i]);
+            m3[i] = load (bank.m3 + g[i]);
+            p[i] = load (bank.phase + g[i]);
+        }
 
-            F4 p = load (bank.phase + g);
+        if (steady)
+        {
+            const F4 f = splat (b.f[0]);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                d[i] = ((f * m1[i]) * m2[i]) * m3[i] / rateV;
+                below = keepWhere (below, lessThan (d[i], one));
+                store (b.dt[0] + g[i], d[i]);
+            }
+
             for (int k = 0; k < len; ++k)
             {
-                store (b.phase[k] + g, p);
-                p = wrap (p + d);
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    store (b.phase[k] + g[i], p[i]);
+                    p[i] = wrap (p[i] + d[i]);
+                }
             }
-            store (bank.phase + g, p);
         }
-    }
-    else
-    {
-        for (int i = 0; i < numGroups; ++i)
+        else
         {
-            const int g = 4 * groups[i];
-            const F4 m1 = load (bank.m1 + g), m2 = load (bank.m2 + g), m3 = load (bank.m3 + g);
-            F4 p = load (bank.phase + g);
-
             for (int k = 0; k < len; ++k)
             {
-                const F4 d = ((splat (b.f[k]) * m1) * m2) * m3 / rateV;
-                below = keepWhere (below, lessThan (d, one));
-                store (b.dt[k] + g, d);
-                store (b.phase[k] + g, p);
-                p = wrap (p + d);
+                const F4 f = splat (b.f[k]);
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    d[i] = ((f * m1[i]) * m2[i]) * m3[i] / rateV;
+                    below = keepWhere (below, lessThan (d[i], one));
+                    store (b.dt[k] + g[i], d[i]);
+                    store (b.phase[k] + g[i], p[i]);
+                    p[i] = wrap (p[i] + d[i]);
+                }
             }
-            store (bank.phase + g, p);
         }
+
+        for (std::size_t i = 0; i < n; ++i)
+            store (bank.phase + g[i], p[i]);
+    };
+
+    switch (numGroups)
+    {
+        case 1: walk (std::integral_constant<int, 1> {}); break;
+        case 2: walk (std::integral_constant<int, 2> {}); break;
+        case 3: walk (std::integral_constant<int, 3> {}); break;
+        case 4: walk (std::integral_constant<int, 4> {}); break;
+        default: break;
     }
 
     if (allLanes (below))
@@ -277,14 +338,23 @@ void drawNoise (juce::Random& random, float* out, int len) noexcept
     random = juce::Random (seed);
 }
 
-/** sin(2π · phase) of one lane over a chunk, four samples at a time. */
+/** sin(2π · phase (+ mod)) of `count` lanes from `first` over a chunk, into
+    their rows of `sines`, a block of samples at a time. */
 template <typename Lanes>
-void sineOfLane (const ChunkBuffers& b, int laneIndex, float* out, int len) noexcept
+void sinesOfLanes (ChunkBuffers& b, int first, int count, const float* mod, int len) noexcept
 {
-    for (int k = 0; k < len; k += 4)
+    for (int l = first; l < first + count; ++l)
     {
-        const F4 p = make (b.phase[k][laneIndex], b.phase[k + 1][laneIndex], b.phase[k + 2][laneIndex], b.phase[k + 3][laneIndex]);
-        store (out + k, Lanes::sin4 (splat (twoPi) * p));
+        float* out = b.sines[l];
+        for (int k = 0; k < len; k += blockLength)
+        {
+            for (int i = k; i < k + blockLength; i += 4)
+            {
+                const F4 p = make (b.phase[i][l], b.phase[i + 1][l], b.phase[i + 2][l], b.phase[i + 3][l]);
+                store (out + i, mod != nullptr ? splat (twoPi) * p + load (mod + i) : splat (twoPi) * p);
+            }
+            Lanes::sin (out + k, out + k);
+        }
     }
 }
 
@@ -343,22 +413,15 @@ inline F4 waveOf (const ChunkBuffers& b, int k, int lanes) noexcept
 
 /** The values of wave Code in the first `count` of the four lanes from
     `lanes` at samples k..k+3, turned so that result i holds lane i's four
-    samples. The sines, the costly waves, are worked out lane by lane, so
-    that lanes not in use cost nothing. */
-template <int Code, typename Lanes>
-inline void waveRowsOf (const ChunkBuffers& b, int k, int lanes, int count, const float* mod, F4* rows) noexcept
+    samples. The sines, the costly waves, were worked out before lane by lane
+    (sinesOfLanes), so that lanes not in use cost nothing. */
+template <int Code>
+inline void waveRowsOf (const ChunkBuffers& b, int k, int lanes, int count, F4* rows) noexcept
 {
     if constexpr (Code == 2 || Code == 4)
     {
         for (int i = 0; i < count; ++i)
-        {
-            const int l = lanes + i;
-            const F4 p = make (b.phase[k][l], b.phase[k + 1][l], b.phase[k + 2][l], b.phase[k + 3][l]);
-            if constexpr (Code == 2)
-                rows[i] = Lanes::sin4 (splat (twoPi) * p);
-            else
-                rows[i] = Lanes::sin4 (splat (twoPi) * p + load (mod + k));
-        }
+            rows[i] = load (b.sines[lanes + i] + k);
     }
     else
     {
@@ -394,10 +457,12 @@ void withWaveCode (int code, Fn fn) noexcept
 /** Writes oscillator 1's copies (the first `copies` lanes, wave Code) mixed
     to outL and outR. */
 template <int Code, typename Lanes>
-void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const float* gainR, float level, float* outL,
+void mixOsc1Of (ChunkBuffers& b, int copies, const float* gainL, const float* gainR, float level, float* outL,
                 float* outR, int len) noexcept
 {
     const int groups = (copies + 3) / 4;
+    if constexpr (Code == 2 || Code == 4)
+        sinesOfLanes<Lanes> (b, 0, copies, Code == 4 ? b.fmMod : nullptr, len);
 
     for (int k = 0; k < len; k += 4)
     {
@@ -407,7 +472,7 @@ void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const flo
         {
             F4 rows[4];
             const int count = std::min (4, copies - 4 * g);
-            waveRowsOf<Code, Lanes> (b, k, 4 * g, count, b.fmMod, rows);
+            waveRowsOf<Code> (b, k, 4 * g, count, rows);
 
             for (int i = 0; i < count; ++i)
             {
@@ -423,14 +488,16 @@ void mixOsc1Of (const ChunkBuffers& b, int copies, const float* gainL, const flo
 
 /** Adds oscillator 2's three copies (wave Code) to outL and outR. */
 template <int Code, typename Lanes>
-void addOsc2Of (const ChunkBuffers& b, float level, const float* panL, const float* panR, float* outL, float* outR,
+void addOsc2Of (ChunkBuffers& b, float level, const float* panL, const float* panR, float* outL, float* outR,
                 int len) noexcept
 {
+    if constexpr (Code == 2 || Code == 4)
+        sinesOfLanes<Lanes> (b, PhaseBank::osc2Lane, 3, Code == 4 ? b.fm2Mod : nullptr, len);
     for (int k = 0; k < len; k += 4)
     {
         F4 sumL = load (outL + k), sumR = load (outR + k);
         F4 rows[4];
-        waveRowsOf<Code, Lanes> (b, k, PhaseBank::osc2Lane, 3, b.fm2Mod, rows);
+        waveRowsOf<Code> (b, k, PhaseBank::osc2Lane, 3, rows);
 
         for (int i = 0; i < 3; ++i)
         {
@@ -803,20 +870,21 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
     float dcFrequency = -1.0f;
     float dcCoef = 0.0f;
 
-    // The voice runs stage by stage over short chunks, each within one
-    // 16-sample filter-coefficient period; inside a stage the oscillators'
-    // copies, and the filter's stages, run side by side.
+    // The voice runs stage by stage over chunks of up to four 16-sample
+    // filter-coefficient periods; inside a stage the oscillators' copies, and
+    // the filter's stages, run side by side.
     ChunkBuffers b {};
     int done = 0;
 
     while (done < numSamples)
     {
-        const int room = std::min (numSamples - done, chunkLength - (int) (static_cast<uint32_t> (sampleCounter) & 15u));
+        const int room = std::min (numSamples - done,
+                                   chunkLength - (int) (static_cast<uint32_t> (sampleCounter) & (uint32_t) (filterPeriod - 1)));
         const int len = runEnvelopes (*this, preset, setup, b, room);
 
         if (len > 0)
         {
-            runPitch (preset, setup, b, len);
+            runPitch<Lanes> (preset, setup, b, len);
 
             bool steady = true;
             for (int k = 0; k < len; ++k)
@@ -826,23 +894,23 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
 
             if (useSub)
             {
-                sineOfLane<Lanes> (b, bank.subLane, b.scratch, len);
+                sinesOfLanes<Lanes> (b, bank.subLane, 1, nullptr, len);
                 for (int k = 0; k < len; ++k)
-                    b.sub[k] = b.scratch[k] * subAmount;
+                    b.sub[k] = b.sines[bank.subLane][k] * subAmount;
             }
 
             // Without FM depth the modulators walk but add nothing.
             if (setup.useFm)
             {
-                sineOfLane<Lanes> (b, bank.fmLane, b.scratch, len);
+                sinesOfLanes<Lanes> (b, bank.fmLane, 1, nullptr, len);
                 for (int k = 0; k < len; ++k)
-                    b.fmMod[k] = b.scratch[k] * preset.fmDepth * b.fmEnv[k] * 2.0f;
+                    b.fmMod[k] = b.sines[bank.fmLane][k] * preset.fmDepth * b.fmEnv[k] * 2.0f;
 
                 if (setup.useOsc2)
                 {
-                    sineOfLane<Lanes> (b, bank.fm2Lane, b.scratch, len);
+                    sinesOfLanes<Lanes> (b, bank.fm2Lane, 1, nullptr, len);
                     for (int k = 0; k < len; ++k)
-                        b.fm2Mod[k] = b.scratch[k] * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f;
+                        b.fm2Mod[k] = b.sines[bank.fm2Lane][k] * preset.fmDepth * 0.6f * b.fmEnv[k] * 2.0f;
                 }
             }
             else
@@ -873,12 +941,44 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
             if (useDrive)
             {
                 const F4 gain = splat (driveGain), normal = splat (driveNorm);
-                for (int k = 0; k < len; k += 4)
+                for (float* out : { b.outL, b.outR })
                 {
-                    store (b.outL + k, Lanes::saturate4 (load (b.outL + k) * gain) * normal);
-                    store (b.outR + k, Lanes::saturate4 (load (b.outR + k) * gain) * normal);
+                    for (int k = 0; k < len; k += blockLength)
+                    {
+                        for (int i = k; i < k + blockLength; i += 4)
+                            store (out + i, load (out + i) * gain);
+                        Lanes::saturate (out + k, out + k);
+                        for (int i = k; i < k + blockLength; i += 4)
+                            store (out + i, load (out + i) * normal);
+                    }
                 }
             }
+
+            // The filter runs period by period, each with its coefficients.
+            // They are taken on while the filter is off too, so that it would
+            // go on from the right ones.
+            const auto filterChunk = [&] (auto input)
+            {
+                for (int j = 0; j < b.numSegments; ++j)
+                {
+                    const auto& segment = b.segments[j];
+                    if (segment.startsPeriod)
+                    {
+                        filterStages[0].setCoefficients (segment.g, setup.k1);
+                        filterStages[1].setCoefficients (segment.g, setup.k2);
+                        filterStages[2].copyCoefficientsFrom (filterStages[0]);
+                        filterStages[3].copyCoefficientsFrom (filterStages[1]);
+                    }
+
+                    if (useFilter)
+                    {
+                        const int offset = segment.start;
+                        const auto shifted = [&input, offset] (int k, float& outLeft, float& outRight)
+                        { input (offset + k, outLeft, outRight); };
+                        runFilter (filterStages, shifted, b.outL + offset, b.outR + offset, segment.length);
+                    }
+                }
+            };
 
             // The recursive stages keep their state in locals for the chunk:
             // the output arrays could otherwise alias the voice's fields.
@@ -898,8 +998,13 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
                 }
                 else
                 {
-                    for (int k = 0; k < len; ++k)
-                        b.dcCoef[k] = (float) expPrecise ((double) (-twoPi * 0.5f * b.f[k] / sampleRate));
+                    const F4 rate = splat (sampleRate);
+                    for (int k = 0; k < len; k += blockLength)
+                    {
+                        for (int i = k; i < k + blockLength; i += 4)
+                            store (b.dcCoef + i, splat (-twoPi * 0.5f) * load (b.f + i) / rate);
+                        Lanes::exp (b.dcCoef + k, b.dcCoef + k);
+                    }
 
                     dcFrequency = -1.0f;
                 }
@@ -920,12 +1025,13 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
                 // one loop: the two recursions then run alongside each other.
                 if (useFilter)
                 {
-                    runFilter (filterStages, dcBlock, b.outL, b.outR, len);
+                    filterChunk (dcBlock);
                 }
                 else
                 {
                     for (int k = 0; k < len; ++k)
                         dcBlock (k, b.outL[k], b.outR[k]);
+                    filterChunk (dcBlock);
                 }
 
                 dcIn[0] = inL;
@@ -933,14 +1039,14 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
                 dcOut[0] = yL;
                 dcOut[1] = yR;
             }
-            else if (useFilter)
+            else
             {
                 const auto plain = [&b] (int k, float& outLeft, float& outRight)
                 {
                     outLeft = b.outL[k];
                     outRight = b.outR[k];
                 };
-                runFilter (filterStages, plain, b.outL, b.outR, len);
+                filterChunk (plain);
             }
 
             if (useSub)

@@ -19,8 +19,13 @@ namespace tv::voicekernels
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-/** Longest stretch a voice renders stage by stage; one filter-coefficient period. */
-constexpr int chunkLength = 16;
+/** Samples per filter-coefficient period. */
+constexpr int filterPeriod = 16;
+
+/** Longest stretch a voice renders stage by stage: four filter periods, so
+    that each stage's loop has enough independent work to keep the processor
+    busy. */
+constexpr int chunkLength = 4 * filterPeriod;
 
 /** Keeps a phase in 0..1 after an increment. Taking the fractional part (not
     subtracting 1 once) keeps the phase bounded even when the increment reaches
@@ -121,13 +126,16 @@ inline float saturate (float x) noexcept
     return (float) (std::fabs (d) < 0.0004 ? series : viaExp);
 }
 
-// sinPrecise and saturate of four floats at once. Each lane performs the
-// scalar function's double-precision operations in the same order, so every
-// lane gives the scalar function's bits: the voice's output may not move by
-// a single bit, since the effect chain's high-pass magnifies any change.
-// They are written once for a vector of doubles D: two SSE2 registers per four
-// floats on every x86-64 processor, one AVX2 register where the processor has
-// it (no fused multiply-add: AVX2 does not bring it in).
+// sinPrecise, expPrecise and saturate of sixteen floats at once. Each lane
+// performs the scalar function's double-precision operations in the same
+// order, so every lane gives the scalar function's bits: the voice's output
+// may not move by a single bit, since the effect chain's high-pass magnifies
+// any change. They are written once for a vector of doubles D: two SSE2
+// registers per four floats on every x86-64 processor, one AVX2 register where
+// the processor has it (no fused multiply-add: AVX2 does not bring it in).
+// The series are long chains of dependent steps, so several vectors go
+// through each step together (a Pack): one vector at a time would leave the
+// processor waiting on each step's result.
 #if TV_FLOAT4_SSE2
  #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
   #define TV_VOICE_AVX2 1
@@ -190,7 +198,92 @@ TV_WIDE __m256d powerOfTwo (__m256d biased) noexcept
 // so it stays off from here on.
  #if defined(__GNUC__)
   #pragma GCC diagnostic ignored "-Wpsabi"
+  // A Pack of vectors drops their may-alias attribute, which only matters
+  // when memory is read through a vector pointer; it never is.
+  #pragma GCC diagnostic ignored "-Wignored-attributes"
  #endif
+
+/** N vectors taken through every step side by side. */
+template <typename D, std::size_t N>
+struct Pack
+{
+    D v[N];
+};
+
+template <typename D, std::size_t N, typename Op>
+[[gnu::always_inline]] inline Pack<D, N> eachOf (Pack<D, N> a, Pack<D, N> b, Op op) noexcept
+{
+    Pack<D, N> r;
+    for (std::size_t i = 0; i < N; ++i)
+        r.v[i] = op (a.v[i], b.v[i]);
+    return r;
+}
+
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> splatLike (Pack<D, N> a, double x) noexcept
+{
+    const D one = splatLike (a.v[0], x);
+    Pack<D, N> r;
+    for (std::size_t i = 0; i < N; ++i)
+        r.v[i] = one;
+    return r;
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> add (Pack<D, N> a, Pack<D, N> b) noexcept
+{
+    return eachOf (a, b, [] (D x, D y) { return add (x, y); });
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> sub (Pack<D, N> a, Pack<D, N> b) noexcept
+{
+    return eachOf (a, b, [] (D x, D y) { return sub (x, y); });
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> mul (Pack<D, N> a, Pack<D, N> b) noexcept
+{
+    return eachOf (a, b, [] (D x, D y) { return mul (x, y); });
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> div (Pack<D, N> a, Pack<D, N> b) noexcept
+{
+    return eachOf (a, b, [] (D x, D y) { return div (x, y); });
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> lessThan (Pack<D, N> a, Pack<D, N> b) noexcept
+{
+    return eachOf (a, b, [] (D x, D y) { return lessThan (x, y); });
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> abs (Pack<D, N> a) noexcept
+{
+    return eachOf (a, a, [] (D x, D) { return abs (x); });
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> clampTo (Pack<D, N> a, double limit) noexcept
+{
+    return eachOf (a, a, [limit] (D x, D) { return clampTo (x, limit); });
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> powerOfTwo (Pack<D, N> a) noexcept
+{
+    return eachOf (a, a, [] (D x, D) { return powerOfTwo (x); });
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline Pack<D, N> select (Pack<D, N> mask, Pack<D, N> yes, Pack<D, N> no) noexcept
+{
+    Pack<D, N> r;
+    for (std::size_t i = 0; i < N; ++i)
+        r.v[i] = select (mask.v[i], yes.v[i], no.v[i]);
+    return r;
+}
+template <typename D, std::size_t N>
+[[gnu::always_inline]] inline bool noLane (Pack<D, N> mask) noexcept
+{
+    bool none = true;
+    for (std::size_t i = 0; i < N; ++i)
+        none = none && noLane (mask.v[i]);
+    return none;
+}
 
 template <typename D>
 [[gnu::always_inline]] inline D nearestInteger (D v) noexcept
@@ -261,66 +354,135 @@ template <typename D>
     return select (small, series, viaExp);
 }
 
-/** Two doubles at a time: the low and the high half of four floats. */
-inline __m128d lowHalf (float4::F4 x) noexcept { return _mm_cvtps_pd (x.v); }
-inline __m128d highHalf (float4::F4 x) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)); }
-inline float4::F4 join (__m128d lo, __m128d hi) noexcept { return { _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)) }; }
+/** The value of each of N floats as a pack of doubles, and back. */
+template <std::size_t N>
+[[gnu::always_inline]] inline Pack<__m128d, N / 2> widen (const float* x) noexcept
+{
+    Pack<__m128d, N / 2> d;
+    for (std::size_t i = 0; i < N / 4; ++i)
+    {
+        const __m128 f = _mm_loadu_ps (x + 4 * i);
+        d.v[2 * i] = _mm_cvtps_pd (f);
+        d.v[2 * i + 1] = _mm_cvtps_pd (_mm_movehl_ps (f, f));
+    }
+    return d;
+}
+
+template <std::size_t M>
+[[gnu::always_inline]] inline void narrow (Pack<__m128d, M> d, float* out) noexcept
+{
+    for (std::size_t i = 0; i < M / 2; ++i)
+        _mm_storeu_ps (out + 4 * i, _mm_movelh_ps (_mm_cvtpd_ps (d.v[2 * i]), _mm_cvtpd_ps (d.v[2 * i + 1])));
+}
+
+ #if TV_VOICE_AVX2
+template <std::size_t N>
+TV_WIDE Pack<__m256d, N / 4> widenWide (const float* x) noexcept
+{
+    Pack<__m256d, N / 4> d;
+    for (std::size_t i = 0; i < N / 4; ++i)
+        d.v[i] = _mm256_cvtps_pd (_mm_loadu_ps (x + 4 * i));
+    return d;
+}
+
+template <std::size_t M>
+TV_WIDE void narrow (Pack<__m256d, M> d, float* out) noexcept
+{
+    for (std::size_t i = 0; i < M; ++i)
+        _mm_storeu_ps (out + 4 * i, _mm256_cvtpd_ps (d.v[i]));
+}
+ #endif
+
+/** The lane functions on blockLength floats at a time (in and out may be
+    the same), for a way of widening floats to doubles. */
+template <typename Widen>
+struct BlockFunctions
+{
+    /** sinPrecise of each. */
+    [[gnu::always_inline]] static void sin (const float* x, float* out) noexcept { narrow (sinPrecise (Widen::of (x)), out); }
+    /** saturate of each. */
+    [[gnu::always_inline]] static void saturate (const float* x, float* out) noexcept { narrow (lanes::saturate (Widen::of (x)), out); }
+    /** (float) expPrecise ((double) x) of each. */
+    [[gnu::always_inline]] static void exp (const float* x, float* out) noexcept { narrow (expPrecise (Widen::of (x)), out); }
+    /** exp2Precise of each. */
+    [[gnu::always_inline]] static void exp2 (const float* y, float* out) noexcept
+    {
+        const auto d = Widen::of (y);
+        narrow (expPrecise (mul (d, splatLike (d, 0.6931471805599453))), out);
+    }
+};
 } // namespace lanes
 
-inline float4::F4 sinPrecise4 (float4::F4 x) noexcept
-{
-    return lanes::join (lanes::sinPrecise (lanes::lowHalf (x)), lanes::sinPrecise (lanes::highHalf (x)));
-}
-
-inline float4::F4 saturate4 (float4::F4 x) noexcept
-{
-    return lanes::join (lanes::saturate (lanes::lowHalf (x)), lanes::saturate (lanes::highHalf (x)));
-}
-#else
- #define TV_VOICE_AVX2 0
-
-inline float4::F4 sinPrecise4 (float4::F4 x) noexcept
-{
-    return { { sinPrecise (x.v[0]), sinPrecise (x.v[1]), sinPrecise (x.v[2]), sinPrecise (x.v[3]) } };
-}
-
-inline float4::F4 saturate4 (float4::F4 x) noexcept
-{
-    return { { saturate (x.v[0]), saturate (x.v[1]), saturate (x.v[2]), saturate (x.v[3]) } };
-}
-#endif
+/** Floats the block functions take at a time: enough independent vectors to
+    keep the processor busy through each series' chain of steps. */
+constexpr int blockLength = 32;
 
 /** The double-precision lane functions as the voice's render uses them: two
     SSE2 registers per four floats. */
 struct NarrowLanes
 {
-    static float4::F4 sin4 (float4::F4 x) noexcept { return sinPrecise4 (x); }
-    static float4::F4 saturate4 (float4::F4 x) noexcept { return voicekernels::saturate4 (x); }
+    struct Widen
+    {
+        [[gnu::always_inline]] static auto of (const float* x) noexcept { return lanes::widen<blockLength> (x); }
+    };
+    using Block = lanes::BlockFunctions<Widen>;
+    static void sin (const float* x, float* out) noexcept { Block::sin (x, out); }
+    static void saturate (const float* x, float* out) noexcept { Block::saturate (x, out); }
+    static void exp (const float* x, float* out) noexcept { Block::exp (x, out); }
+    static void exp2 (const float* y, float* out) noexcept { Block::exp2 (y, out); }
 };
 
-#if TV_VOICE_AVX2
+ #if TV_VOICE_AVX2
 /** The same with the four doubles of four floats in one AVX2 register. The
     render built around these is selected at run time, so the library still
     runs on any x86-64 processor. */
 struct WideLanes
 {
-    TV_WIDE static float4::F4 sin4 (float4::F4 x) noexcept
+    struct Widen
     {
-        return { _mm256_cvtpd_ps (lanes::sinPrecise (_mm256_cvtps_pd (x.v))) };
-    }
-
-    TV_WIDE static float4::F4 saturate4 (float4::F4 x) noexcept
-    {
-        return { _mm256_cvtpd_ps (lanes::saturate (_mm256_cvtps_pd (x.v))) };
-    }
+        TV_WIDE static auto of (const float* x) noexcept { return lanes::widenWide<blockLength> (x); }
+    };
+    using Block = lanes::BlockFunctions<Widen>;
+    TV_WIDE static void sin (const float* x, float* out) noexcept { Block::sin (x, out); }
+    TV_WIDE static void saturate (const float* x, float* out) noexcept { Block::saturate (x, out); }
+    TV_WIDE static void exp (const float* x, float* out) noexcept { Block::exp (x, out); }
+    TV_WIDE static void exp2 (const float* y, float* out) noexcept { Block::exp2 (y, out); }
 };
- #undef TV_WIDE
+  #undef TV_WIDE
 
 /** True where the processor runs the AVX2 render; tests turn it off to
     compare the two. Message or test thread; the render reads it. */
 bool wideLanesAvailable() noexcept;
 void setWideLanesAllowed (bool allowed) noexcept;
 bool wideLanesInUse() noexcept;
+ #endif
+#else
+ #define TV_VOICE_AVX2 0
+
+/** Floats the block functions take at a time. */
+constexpr int blockLength = 32;
+
+/** The lane functions one value at a time, where there are no SSE2 lanes. */
+struct NarrowLanes
+{
+    template <typename Fn>
+    static void each (const float* x, float* out, Fn fn) noexcept
+    {
+        for (int i = 0; i < blockLength; ++i)
+            out[i] = fn (x[i]);
+    }
+
+    static void sin (const float* x, float* out) noexcept { each (x, out, [] (float v) { return sinPrecise (v); }); }
+    static void saturate (const float* x, float* out) noexcept
+    {
+        each (x, out, [] (float v) { return voicekernels::saturate (v); });
+    }
+    static void exp (const float* x, float* out) noexcept
+    {
+        each (x, out, [] (float v) { return (float) expPrecise ((double) v); });
+    }
+    static void exp2 (const float* y, float* out) noexcept { each (y, out, [] (float v) { return exp2Precise (v); }); }
+};
 #endif
 
 inline float limit01 (float x) noexcept

@@ -175,11 +175,11 @@ TEST (VoiceKernels, AgreeWithTheMathLibrary)
     EXPECT_EQ (sinPrecise (0.0f), 0.0f);
 }
 
-// The four-lane sine and tanh stand in for the scalar ones in the voice's
-// oscillators, sub, FM and drive, where not a bit may change: every lane must
-// give the scalar function's bits, over the arguments the voice meets, the
-// edges of the tanh's clamp and series, and values that are not numbers.
-TEST (VoiceKernels, FourLaneVersionsGiveTheScalarBits)
+// The block versions of the double-precision lane functions, at both
+// widths the render may use, give the scalar function's bits in every lane,
+// over the arguments the voice meets, the edges of the tanh's clamp and
+// series, and values that are not numbers.
+TEST (VoiceKernels, BlockVersionsGiveTheScalarBits)
 {
     using namespace voicekernels;
     // Which of two operands' not-a-number the processor passes on is not
@@ -195,41 +195,56 @@ TEST (VoiceKernels, FourLaneVersionsGiveTheScalarBits)
     juce::Random random (7);
     for (int i = 0; i < 100000; ++i)
         args.push_back ((random.nextFloat() - 0.5f) * 48.0f * std::exp2 ((float) (i % 30) - 22.0f)); // tiny to ±24
-    while (args.size() % 4 != 0)
+    const auto block = (size_t) blockLength;
+    while (args.size() % block != 0)
         args.push_back (0.5f);
 
-    // Both widths of lanes the render may use on this processor.
-    using LaneFunction = float4::F4 (*) (float4::F4) noexcept;
+    using BlockFunction = void (*) (const float*, float*) noexcept;
     struct Width
     {
         const char* name;
-        LaneFunction sine, tanh;
+        BlockFunction sine, tanh, exp, exp2;
     };
-    std::vector<Width> widths { { "SSE2", &NarrowLanes::sin4, &NarrowLanes::saturate4 } };
+    std::vector<Width> widths { { "SSE2", &NarrowLanes::sin, &NarrowLanes::saturate, &NarrowLanes::exp,
+                                  &NarrowLanes::exp2 } };
 #if TV_VOICE_AVX2
     if (wideLanesAvailable())
-        widths.push_back ({ "AVX2", &WideLanes::sin4, &WideLanes::saturate4 });
+        widths.push_back ({ "AVX2", &WideLanes::sin, &WideLanes::saturate, &WideLanes::exp, &WideLanes::exp2 });
 #endif
 
     for (const auto& width : widths)
     {
         SCOPED_TRACE (width.name);
-        int64_t differingSines = 0, differingTanhs = 0;
-        for (size_t i = 0; i < args.size(); i += 4)
+        int64_t differing[4] {};
+        for (size_t i = 0; i < args.size(); i += block)
         {
-            float s[4], t[4];
-            float4::store (s, width.sine (float4::load (&args[i])));
-            float4::store (t, width.tanh (float4::load (&args[i])));
+            float s[blockLength], t[blockLength], e[blockLength], e2[blockLength];
+            width.sine (&args[i], s);
+            width.tanh (&args[i], t);
+            width.exp (&args[i], e);
+            width.exp2 (&args[i], e2);
 
-            for (size_t lane = 0; lane < 4; ++lane)
+            for (size_t lane = 0; lane < block; ++lane)
             {
-                differingSines += same (s[lane], sinPrecise (args[i + lane])) ? 0 : 1;
-                differingTanhs += same (t[lane], saturate (args[i + lane])) ? 0 : 1;
+                const float x = args[i + lane];
+                differing[0] += same (s[lane], sinPrecise (x)) ? 0 : 1;
+                differing[1] += same (t[lane], saturate (x)) ? 0 : 1;
+                differing[2] += same (e[lane], (float) expPrecise ((double) x)) ? 0 : 1;
+                differing[3] += same (e2[lane], exp2Precise (x)) ? 0 : 1;
             }
         }
 
-        EXPECT_EQ (differingSines, 0);
-        EXPECT_EQ (differingTanhs, 0);
+        EXPECT_EQ (differing[0], 0) << "sine";
+        EXPECT_EQ (differing[1], 0) << "tanh";
+        EXPECT_EQ (differing[2], 0) << "exp";
+        EXPECT_EQ (differing[3], 0) << "exp2";
+
+        // Worked out in place, as the render does.
+        std::vector<float> inPlace (args.begin(), args.begin() + blockLength);
+        float out[blockLength];
+        width.sine (inPlace.data(), out);
+        width.sine (inPlace.data(), inPlace.data());
+        EXPECT_EQ (std::memcmp (out, inPlace.data(), sizeof (out)), 0);
     }
 
     // The drive's fixed points, and a broken value that stays broken.
