@@ -182,8 +182,8 @@ void runPitch (const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, 
     // exponent, so the power of two is skipped then; so do a vibrato that has
     // not started yet and a pitch envelope that has died away to 0.
     bool moves = false;
-    for (int k = 0; k < len; ++k)
-        moves = moves || (s.useVibrato && b.vibratoCents[k] != 0.0f) || (s.usePitchEnv && b.pitchEnv[k] != 0.0f);
+    for (int k = 0; k < len && ! moves; ++k)
+        moves = (s.useVibrato && b.vibratoCents[k] != 0.0f) || (s.usePitchEnv && b.pitchEnv[k] != 0.0f);
 
     if (moves)
     {
@@ -215,11 +215,87 @@ void runPitch (const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, 
     ((f × m1) × m2) × m3 / rate, the same operations in the same order as each
     oscillator's own increment, so every phase takes the same values as when
     the oscillators were walked one by one. With one pitch over the chunk there
-    is one row of increments (rowStep 0), else one per sample. */
+    is one row of increments (rowStep 0), else one per sample. The lanes go
+    in vectors of one group of four (NarrowWalk) or two (WideWalk). */
+/** The first lanes of the one or two groups a vector of the walk holds. */
+struct WalkUnit
+{
+    int lo = 0, hi = 0;
+};
+
+/** Vectors of one group of four lanes. */
+struct NarrowWalk
+{
+    using T = F4;
+    static constexpr int groupsPerVector = 1;
+    static T load (const float* row, WalkUnit u) noexcept { return float4::load (row + u.lo); }
+    static void store (float* row, WalkUnit u, T v) noexcept { float4::store (row + u.lo, v); }
+    static T splat (float x) noexcept { return float4::splat (x); }
+    static T lessThan (T a, T b) noexcept { return float4::lessThan (a, b); }
+    static T atLeast (T a, T b) noexcept { return float4::atLeast (a, b); }
+    static T select (T m, T a, T b) noexcept { return float4::select (m, a, b); }
+    static T keepWhere (T m, T a) noexcept { return float4::keepWhere (m, a); }
+    static T allSet() noexcept { return laneMask (true, true, true, true); }
+    static bool allLanes (T m) noexcept { return float4::allLanes (m); }
+};
+
+#if TV_VOICE_AVX2
+ #define TV_WIDE_WALK [[gnu::target ("avx2")]] static
+/** Vectors of two groups of four lanes, for the AVX2 render: the walk's
+    steps are the same per lane, half as many instructions. */
+struct WideWalk
+{
+    struct T
+    {
+        __m256 v;
+    };
+    static constexpr int groupsPerVector = 2;
+    TV_WIDE_WALK T load (const float* row, WalkUnit u) noexcept
+    {
+        return { _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (row + u.lo)), _mm_loadu_ps (row + u.hi), 1) };
+    }
+    TV_WIDE_WALK void store (float* row, WalkUnit u, T a) noexcept
+    {
+        _mm_storeu_ps (row + u.lo, _mm256_castps256_ps128 (a.v));
+        _mm_storeu_ps (row + u.hi, _mm256_extractf128_ps (a.v, 1));
+    }
+    TV_WIDE_WALK T splat (float x) noexcept { return { _mm256_set1_ps (x) }; }
+    TV_WIDE_WALK T lessThan (T a, T b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OS) }; }
+    TV_WIDE_WALK T atLeast (T a, T b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OS) }; }
+    TV_WIDE_WALK T select (T m, T a, T b) noexcept { return { _mm256_blendv_ps (b.v, a.v, m.v) }; }
+    TV_WIDE_WALK T keepWhere (T m, T a) noexcept { return { _mm256_and_ps (m.v, a.v) }; }
+    TV_WIDE_WALK T allSet() noexcept { return { _mm256_castsi256_ps (_mm256_set1_epi32 (-1)) }; }
+    TV_WIDE_WALK bool allLanes (T m) noexcept { return _mm256_movemask_ps (m.v) == 0xFF; }
+};
+
+[[gnu::target ("avx2")]] inline WideWalk::T operator+ (WideWalk::T a, WideWalk::T b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
+[[gnu::target ("avx2")]] inline WideWalk::T operator- (WideWalk::T a, WideWalk::T b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }
+[[gnu::target ("avx2")]] inline WideWalk::T operator* (WideWalk::T a, WideWalk::T b) noexcept { return { _mm256_mul_ps (a.v, b.v) }; }
+[[gnu::target ("avx2")]] inline WideWalk::T operator/ (WideWalk::T a, WideWalk::T b) noexcept { return { _mm256_div_ps (a.v, b.v) }; }
+ #undef TV_WIDE_WALK
+#endif
+
+/** The walk for a render's lanes: two groups per vector in the AVX2 one. */
+template <typename Lanes>
+struct WalkOf
+{
+    using type = NarrowWalk;
+};
+#if TV_VOICE_AVX2
+template <>
+struct WalkOf<WideLanes>
+{
+    using type = WideWalk;
+};
+#endif
+
+template <typename Lanes>
 void walkBank (PhaseBank& bank, ChunkBuffers& b, float rate, bool steady, int len) noexcept
 {
-    const F4 one = splat (1.0f);
-    const F4 rateV = splat (rate);
+    using W = typename WalkOf<Lanes>::type;
+    using V = typename W::T;
+    const V one = W::splat (1.0f);
+    const V rateV = W::splat (rate);
     const int* groups = bank.activeGroups;
     const int numGroups = bank.numActiveGroups;
     float startPhase[PhaseBank::lanes];
@@ -228,44 +304,54 @@ void walkBank (PhaseBank& bank, ChunkBuffers& b, float rate, bool steady, int le
     // All lanes of all increments below one cycle per sample (not a number:
     // not below). Below one cycle per sample a phase that reaches 1 lies
     // below 2, and taking away 1 is what wrapPhase does then.
-    F4 below = laneMask (true, true, true, true);
-    const auto wrap = [one] (F4 q) { return select (atLeast (q, one), q - one, q); };
+    V below = W::allSet();
+    const auto wrap = [one] (V q) { return W::select (W::atLeast (q, one), q - one, q); };
 
     b.rowStep = steady ? 0 : 1;
 
-    // The groups advance side by side, sample by sample: each phase's
+    // The groups' vectors: with two groups to a vector, an odd group out
+    // fills both halves, and its lanes are simply worked out twice.
+    WalkUnit units[PhaseBank::lanes / 4];
+    int numUnits = 0;
+    for (int i = 0; i < numGroups; i += W::groupsPerVector)
+    {
+        const int next = std::min (i + W::groupsPerVector - 1, numGroups - 1);
+        units[numUnits++] = { 4 * groups[i], 4 * groups[next] };
+    }
+
+    // The vectors advance side by side, sample by sample: each phase's
     // additions form a chain of their own, and walking the chains together
     // keeps the processor from waiting on one at a time.
-    const auto walk = [&] (auto groupCount)
+    const auto walk = [&] (auto unitCount)
     {
-        constexpr auto n = static_cast<std::size_t> (decltype (groupCount)::value);
-        F4 m1[n], m2[n], m3[n], p[n], d[n];
-        int g[n];
+        constexpr auto n = static_cast<std::size_t> (decltype (unitCount)::value);
+        V m1[n], m2[n], m3[n], p[n], d[n];
+        WalkUnit u[n];
 
         for (std::size_t i = 0; i < n; ++i)
         {
-            g[i] = 4 * groups[i];
-            m1[i] = load (bank.m1 + g[i]);
-            m2[i] = load (bank.m2 + g[i]);
-            m3[i] = load (bank.m3 + g[i]);
-            p[i] = load (bank.phase + g[i]);
+            u[i] = units[i];
+            m1[i] = W::load (bank.m1, u[i]);
+            m2[i] = W::load (bank.m2, u[i]);
+            m3[i] = W::load (bank.m3, u[i]);
+            p[i] = W::load (bank.phase, u[i]);
         }
 
         if (steady)
         {
-            const F4 f = splat (b.f[0]);
+            const V f = W::splat (b.f[0]);
             for (std::size_t i = 0; i < n; ++i)
             {
                 d[i] = ((f * m1[i]) * m2[i]) * m3[i] / rateV;
-                below = keepWhere (below, lessThan (d[i], one));
-                store (b.dt[0] + g[i], d[i]);
+                below = W::keepWhere (below, W::lessThan (d[i], one));
+                W::store (b.dt[0], u[i], d[i]);
             }
 
             for (int k = 0; k < len; ++k)
             {
                 for (std::size_t i = 0; i < n; ++i)
                 {
-                    store (b.phase[k] + g[i], p[i]);
+                    W::store (b.phase[k], u[i], p[i]);
                     p[i] = wrap (p[i] + d[i]);
                 }
             }
@@ -274,23 +360,23 @@ void walkBank (PhaseBank& bank, ChunkBuffers& b, float rate, bool steady, int le
         {
             for (int k = 0; k < len; ++k)
             {
-                const F4 f = splat (b.f[k]);
+                const V f = W::splat (b.f[k]);
                 for (std::size_t i = 0; i < n; ++i)
                 {
                     d[i] = ((f * m1[i]) * m2[i]) * m3[i] / rateV;
-                    below = keepWhere (below, lessThan (d[i], one));
-                    store (b.dt[k] + g[i], d[i]);
-                    store (b.phase[k] + g[i], p[i]);
+                    below = W::keepWhere (below, W::lessThan (d[i], one));
+                    W::store (b.dt[k], u[i], d[i]);
+                    W::store (b.phase[k], u[i], p[i]);
                     p[i] = wrap (p[i] + d[i]);
                 }
             }
         }
 
         for (std::size_t i = 0; i < n; ++i)
-            store (bank.phase + g[i], p[i]);
+            W::store (bank.phase, u[i], p[i]);
     };
 
-    switch (numGroups)
+    switch (numUnits)
     {
         case 1: walk (std::integral_constant<int, 1> {}); break;
         case 2: walk (std::integral_constant<int, 2> {}); break;
@@ -299,9 +385,8 @@ void walkBank (PhaseBank& bank, ChunkBuffers& b, float rate, bool steady, int le
         default: break;
     }
 
-    if (allLanes (below))
+    if (W::allLanes (below))
         return;
-
     // A cycle or more per sample somewhere (a very high note with its pitch
     // envelope up): every lane again, one at a time, as wrapPhase says.
     const int step = b.rowStep;
@@ -887,10 +972,10 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
             runPitch<Lanes> (preset, setup, b, len);
 
             bool steady = true;
-            for (int k = 0; k < len; ++k)
-                steady = steady && b.f[k] == b.f[0];
+            for (int k = 0; k < len && steady; ++k)
+                steady = b.f[k] == b.f[0];
 
-            walkBank (bank, b, sampleRate, steady, len);
+            walkBank<Lanes> (bank, b, sampleRate, steady, len);
 
             if (useSub)
             {
