@@ -126,7 +126,7 @@ inline float saturate (float x) noexcept
     return (float) (std::fabs (d) < 0.0004 ? series : viaExp);
 }
 
-// sinPrecise, expPrecise and saturate of sixteen floats at once. Each lane
+// sinPrecise, expPrecise and saturate of a block of floats at once. Each lane
 // performs the scalar function's double-precision operations in the same
 // order, so every lane gives the scalar function's bits: the voice's output
 // may not move by a single bit, since the effect chain's high-pass magnifies
