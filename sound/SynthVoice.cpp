@@ -79,6 +79,11 @@ struct ChunkBuffers
     };
     Segment segments[chunkLength / filterPeriod];
     int numSegments = 0;
+
+    // The last filter coefficient worked out in this render call, and the
+    // envelope level it came from.
+    bool haveLastG = false;
+    float lastGLevel = 0.0f, lastG = 0.0f;
 };
 
 /** Advances glide, vibrato clock, pitch and FM envelopes, the two ADSR
@@ -149,9 +154,19 @@ int runEnvelopes (SynthVoice& v, const SynthPreset& preset, const BlockSetup& s,
 
         if (segment.startsPeriod)
         {
-            float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * b.filterLevel[start] * s.filterEnvScale);
-            fc = SynthVoice::clampCutoff (fc, rate);
-            segment.g = std::tan (pi * fc / rate);
+            // Within a render call the cutoff follows the filter envelope
+            // alone: a level that holds (a sustain, a decay at rest) gives
+            // the coefficient it gave before.
+            const float level = b.filterLevel[start];
+            if (! b.haveLastG || level != b.lastGLevel)
+            {
+                float fc = s.cutoffBase * std::exp2 (preset.filterEnvAmount * level * s.filterEnvScale);
+                fc = SynthVoice::clampCutoff (fc, rate);
+                b.lastG = std::tan (pi * fc / rate);
+                b.lastGLevel = level;
+                b.haveLastG = true;
+            }
+            segment.g = b.lastG;
         }
 
         start += segment.length;
