@@ -62,7 +62,7 @@ struct ChunkBuffers
     float fmEnv[chunkLength];
     // Per sample, per phase lane: the phase before the sample's increment, and
     // the increment. Rows past a chunk's end are read (and ignored) by the
-    // four-sample passes.
+    // passes that take several samples at a time.
     float phase[chunkLength][PhaseBank::lanes], dt[chunkLength][PhaseBank::lanes];
     int rowStep = 1; ///< 0: one row of increments serves the whole chunk
     float scratch[chunkLength];     ///< the noise draws
@@ -224,14 +224,6 @@ void runPitch (const SynthPreset& preset, const BlockSetup& s, ChunkBuffers& b, 
     }
 }
 
-/** Walks the phase lanes of the groups in use over a chunk: writes each
-    lane's phase and increment at each sample and
-    leaves the bank after the last one. The increments are
-    ((f × m1) × m2) × m3 / rate, the same operations in the same order as each
-    oscillator's own increment, so every phase takes the same values as when
-    the oscillators were walked one by one. With one pitch over the chunk there
-    is one row of increments (rowStep 0), else one per sample. The lanes go
-    in vectors of one group of four (NarrowWalk) or two (WideWalk). */
 /** The first lanes of the one or two groups a vector of the walk holds. */
 struct WalkUnit
 {
@@ -304,6 +296,14 @@ struct WalkOf<WideLanes>
 };
 #endif
 
+/** Walks the phase lanes of the groups in use over a chunk: writes each
+    lane's phase and increment at each sample and
+    leaves the bank after the last one. The increments are
+    ((f × m1) × m2) × m3 / rate, the same operations in the same order as each
+    oscillator's own increment, so every phase takes the same values as when
+    the oscillators were walked one by one. With one pitch over the chunk there
+    is one row of increments (rowStep 0), else one per sample. The lanes go
+    in vectors of one group of four (NarrowWalk) or two (WideWalk). */
 template <typename Lanes>
 void walkBank (PhaseBank& bank, ChunkBuffers& b, float rate, bool steady, int len) noexcept
 {
@@ -1057,27 +1057,31 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
             // The filter runs period by period, each with its coefficients.
             // They are taken on while the filter is off too, so that it would
             // go on from the right ones.
+            const auto takeCoefficients = [&] (const ChunkBuffers::Segment& segment)
+            {
+                if (! segment.startsPeriod)
+                    return;
+                filterStages[0].setCoefficients (segment.g, setup.k1);
+                filterStages[1].setCoefficients (segment.g, setup.k2);
+                filterStages[2].copyCoefficientsFrom (filterStages[0]);
+                filterStages[3].copyCoefficientsFrom (filterStages[1]);
+            };
             const auto filterChunk = [&] (auto input)
             {
                 for (int j = 0; j < b.numSegments; ++j)
                 {
                     const auto& segment = b.segments[j];
-                    if (segment.startsPeriod)
-                    {
-                        filterStages[0].setCoefficients (segment.g, setup.k1);
-                        filterStages[1].setCoefficients (segment.g, setup.k2);
-                        filterStages[2].copyCoefficientsFrom (filterStages[0]);
-                        filterStages[3].copyCoefficientsFrom (filterStages[1]);
-                    }
-
-                    if (useFilter)
-                    {
-                        const int offset = segment.start;
-                        const auto shifted = [&input, offset] (int k, float& outLeft, float& outRight)
-                        { input (offset + k, outLeft, outRight); };
-                        runFilter (filterStages, shifted, b.outL + offset, b.outR + offset, segment.length);
-                    }
+                    takeCoefficients (segment);
+                    const int offset = segment.start;
+                    const auto shifted = [&input, offset] (int k, float& outLeft, float& outRight)
+                    { input (offset + k, outLeft, outRight); };
+                    runFilter (filterStages, shifted, b.outL + offset, b.outR + offset, segment.length);
                 }
+            };
+            const auto keepCoefficients = [&]
+            {
+                for (int j = 0; j < b.numSegments; ++j)
+                    takeCoefficients (b.segments[j]);
             };
 
             // The recursive stages keep their state in locals for the chunk:
@@ -1131,7 +1135,7 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
                 {
                     for (int k = 0; k < len; ++k)
                         dcBlock (k, b.outL[k], b.outR[k]);
-                    filterChunk (dcBlock);
+                    keepCoefficients();
                 }
 
                 dcIn[0] = inL;
@@ -1139,7 +1143,7 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
                 dcOut[0] = yL;
                 dcOut[1] = yR;
             }
-            else
+            else if (useFilter)
             {
                 const auto plain = [&b] (int k, float& outLeft, float& outRight)
                 {
@@ -1147,6 +1151,10 @@ void SynthVoice::renderWith (const SynthPreset& preset, const VoiceControls& con
                     outRight = b.outR[k];
                 };
                 filterChunk (plain);
+            }
+            else
+            {
+                keepCoefficients();
             }
 
             if (useSub)
