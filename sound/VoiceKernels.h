@@ -19,6 +19,11 @@ namespace tv::voicekernels
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
+/** Floats the voice's block functions (NarrowLanes, WideLanes) take at a
+    time: enough independent vectors to keep the processor busy through each
+    series' chain of steps. */
+constexpr int blockLength = 32;
+
 /** Samples per filter-coefficient period. */
 constexpr int filterPeriod = 16;
 
@@ -413,10 +418,6 @@ struct BlockFunctions
 };
 } // namespace lanes
 
-/** Floats the block functions take at a time: enough independent vectors to
-    keep the processor busy through each series' chain of steps. */
-constexpr int blockLength = 32;
-
 /** The double-precision lane functions as the voice's render uses them: two
     SSE2 registers per four floats. */
 struct NarrowLanes
@@ -458,9 +459,6 @@ bool wideLanesInUse() noexcept;
  #endif
 #else
  #define TV_VOICE_AVX2 0
-
-/** Floats the block functions take at a time. */
-constexpr int blockLength = 32;
 
 /** The lane functions one value at a time, where there are no SSE2 lanes. */
 struct NarrowLanes
