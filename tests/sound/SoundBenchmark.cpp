@@ -7,6 +7,7 @@
 // And the effect chain alone: its cost while a tail rings out with no voice
 // sounding, in ms of CPU per audio second.
 
+#include "sound/BenchVoices.h"
 #include "sound/SynthEngine.h"
 #include "sound/VoiceDriver.h"
 
@@ -28,33 +29,9 @@ void renderBlocks (benchmark::State& state)
 
     juce::ScopedNoDenormals noDenormals;
     auto engine = std::make_unique<tv::SynthEngine>();
-    engine->prepare (sampleRate, blockSize);
-    engine->currentPreset = presetIndex;
-    engine->preset = tv::presetTable()[(size_t) presetIndex];
-    engine->allNotesOff (true);
-    engine->toneEq.selectPreset (presetIndex);
-
-    // Voices are started directly (not through the mono legato rule), so the
-    // glide presets are measured with as many voices as the others: the
-    // worst case, not what a lead plays.
-    for (int v = 0; v < numVoices; ++v)
-    {
-        auto& voice = engine->voices[(size_t) v];
-        voice.random.setSeed (v + 1);
-        voice.drive = tv::presetExtras (presetIndex).drive;
-        voice.noteOn (engine->preset, 36 + (v * 7) % 48, 0.8f, (float) sampleRate, false);
-    }
-
+    tv::test::startBenchVoices (*engine, presetIndex, numVoices, sampleRate, blockSize);
     const auto& p = engine->preset;
-    tv::FxParams fx;
-    fx.width = p.width;
-    fx.delay = p.defaultDelay;
-    fx.reverb = p.defaultReverb;
-    fx.reverbSize = p.reverbSize;
-    fx.pump = 0.5f;
-    fx.glue = p.defaultGlue;
-    fx.ott = tv::presetExtras (presetIndex).defaultOtt;
-    fx.volumeGain = std::pow (0.8f, 1.6f) * 1.4f;
+    const auto fx = tv::test::benchFx (presetIndex);
 
     std::vector<float> left (blockSize), right (blockSize);
     double ppq = 0.0;
