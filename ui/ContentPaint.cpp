@@ -7,6 +7,7 @@
 #include "processor/TalverenProcessor.h"
 #include "ui/ParamValue.h"
 #include "ui/look/PaintHelpers.h"
+#include "ui/look/TextureDraw.h"
 
 #include <cmath>
 #include <thread>
@@ -359,7 +360,7 @@ void Content::paintBackdrop (juce::Graphics& g)
     }
 
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a plain copy
-    g.drawImageTransformed (windowImage, juce::AffineTransform::scale (1.0f / k));
+    drawImageTransformed (g, windowImage, juce::AffineTransform::scale (1.0f / k));
 }
 
 void Content::paint (juce::Graphics& g)

@@ -204,6 +204,10 @@ BENCHMARK (editorOpenAnotherInstance)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorConstructOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorSecondPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWithRestingAccents)->Unit (benchmark::kMillisecond);
+// Fixed counts of ticks, for instruction counts: under callgrind the
+// difference between the two is what 120 ticks with their paints cost.
+BENCHMARK (tickWithRestingAccents)->Iterations (30)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithRestingAccents)->Iterations (150)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickDuringMoodFade)->Unit (benchmark::kMillisecond);
 BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (accentTextureRebuild)->Unit (benchmark::kMillisecond);

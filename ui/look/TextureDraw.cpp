@@ -5,7 +5,15 @@
 #include "ui/look/TextureDraw.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TV_TEXTURE_SSE2 1
+#else
+ #define TV_TEXTURE_SSE2 0
+#endif
 
 namespace tvui
 {
@@ -13,6 +21,7 @@ namespace
 {
 using State = juce::RenderingHelpers::SoftwareRendererSavedState;
 using EdgeTableRegion = juce::RenderingHelpers::ClipRegions<State>::EdgeTableRegion;
+using RectangleListRegion = juce::RenderingHelpers::ClipRegions<State>::RectangleListRegion;
 
 /** The renderer's current state: its clip, transform, opacity, smoothing
     and the image it draws into. */
@@ -99,6 +108,10 @@ public:
 
     void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
     {
+        if ((alphaLevel * extraAlpha) >> 8 >= 0xfe && dest.pixelStride == (int) sizeof (juce::PixelARGB)
+            && writeOpaque (pixel (x), x, width))
+            return;
+
         if ((size_t) width > span.size())
             span.resize ((size_t) width);
 
@@ -187,19 +200,58 @@ private:
             copyPixel (out, x, y);
     }
 
-    void generate (juce::PixelRGB* out, int x, int numPixels) noexcept
+    /** The source positions of a span's pixels, in 256ths, as the renderer
+        steps them; true when the span keeps one vertical position. */
+    bool spanSteps (int x, int numPixels, SpanSteps& xs, SpanSteps& ys) const noexcept
     {
         float sx = (float) x + 0.5f, sy = (float) currentY + 0.5f;
         auto x1 = sx, y1 = sy;
         sx += (float) numPixels;
         inverse.transformPoints (x1, y1, sx, sy);
 
-        SpanSteps xs, ys;
         xs.set ((int) (x1 * 256.0f), (int) (sx * 256.0f), numPixels, -128);
         ys.set ((int) (y1 * 256.0f), (int) (sy * 256.0f), numPixels, -128);
+        return (int) (y1 * 256.0f) == (int) (sy * 256.0f);
+    }
+
+    /** For a span that keeps one vertical position and is long enough to
+        keep its rows' parts: makes them ready and gives the vertical
+        weight. False for any other span. */
+    bool prepareKeptSpan (bool level, const SpanSteps& xs, const SpanSteps& ys, int numPixels, juce::uint32& fy)
+    {
+        if (! level || numPixels < minimumKeptSpan)
+            return false;
+
+        // The span's pixels share one source row pair. Each pixel's
+        // four-way average, w00 a + w10 b + w11 c + w01 d with the weights
+        // the products of (256 - fx or fx) and (256 - fy or fy), is in
+        // integers exactly (256 - fy) (row above) + fy (row below), each
+        // row's part being (256 - fx) a + fx b. A row's parts depend on the
+        // span's columns only, so they are kept and serve every line that
+        // reads that source row. Outside the source's columns a pixel takes
+        // its edge column alone (256 a); outside its rows the edge row
+        // stands for both with fy 0. Rounded as the renderer rounds, this is
+        // its two- and four-pixel averages and its corner copies, byte for
+        // byte.
+        const int y = ys.n >> 8;
+        const bool insideY = juce::isPositiveAndBelow (y, maxY);
+        const int top = insideY ? y : (y < 0 ? 0 : maxY);
+        const int bottom = insideY ? y + 1 : top;
+        fy = insideY ? (juce::uint32) (ys.n & 255) : 0u;
+
+        prepareColumns (xs, numPixels);
+        prepareRows (top, bottom);
+        return true;
+    }
+
+    void generate (juce::PixelRGB* out, int x, int numPixels) noexcept
+    {
+        SpanSteps xs, ys;
+        const bool level = spanSteps (x, numPixels, xs, ys);
         auto* bytes = reinterpret_cast<juce::uint8*> (out);
 
-        if ((int) (y1 * 256.0f) != (int) (sy * 256.0f) || numPixels < minimumKeptSpan)
+        juce::uint32 fy = 0;
+        if (! prepareKeptSpan (level, xs, ys, numPixels, fy))
         {
             // A rotated or sheared draw, or the few pixels of a shape's
             // edge between its lines: every pixel on its own, leaving the
@@ -213,31 +265,71 @@ private:
             return;
         }
 
-        // The span stays on one source row pair. Each pixel's four-way
-        // average, w00 a + w10 b + w11 c + w01 d with the weights the
-        // products of (256 - fx or fx) and (256 - fy or fy), is in integers
-        // exactly (256 - fy) (row above) + fy (row below), each row's part
-        // being (256 - fx) a + fx b. A row's parts depend on the span's
-        // columns only, so they are kept and serve every line that reads
-        // that source row. Outside the source's columns a pixel takes its
-        // edge column alone (256 a); outside its rows the edge row stands
-        // for both with fy 0. Rounded as the renderer rounds, this is its
-        // two- and four-pixel averages and its corner copies, byte for byte.
-        const int y = ys.n >> 8;
-        const bool insideY = juce::isPositiveAndBelow (y, maxY);
-        const int top = insideY ? y : (y < 0 ? 0 : maxY);
-        const int bottom = insideY ? y + 1 : top;
-        const auto fy = insideY ? (juce::uint32) (ys.n & 255) : 0u;
-
-        prepareColumns (xs, numPixels);
-        prepareRows (top, bottom);
         const auto* above = rows[0].data();
         const auto* below = rows[1].data();
-
-        const auto n = (size_t) numPixels * 3;
         const auto wa = 256 - fy;
-        for (size_t i = 0; i < n; ++i)
-            bytes[i] = (juce::uint8) ((256 * 128 + wa * above[i] + fy * below[i]) >> 16);
+        for (int i = 0; i < numPixels; ++i, bytes += 3, above += 4, below += 4)
+            for (int k = 0; k < 3; ++k)
+                bytes[k] = (juce::uint8) ((256 * 128 + wa * above[k] + fy * below[k]) >> 16);
+    }
+
+    /** Writes a span's pixels straight into the destination as the fill's
+        full-coverage blend of an opaque source leaves them: the colour with
+        alpha 255. False, writing nothing, when the span is not one whose
+        rows are kept. */
+    bool writeOpaque (juce::PixelARGB* to, int x, int numPixels) noexcept
+    {
+        static_assert (sizeof (juce::PixelRGB) == 3 && sizeof (juce::PixelARGB) == 4);
+        static_assert ((int) juce::PixelRGB::indexR == (int) juce::PixelARGB::indexR
+                           && (int) juce::PixelRGB::indexG == (int) juce::PixelARGB::indexG
+                           && (int) juce::PixelRGB::indexB == (int) juce::PixelARGB::indexB && (int) juce::PixelARGB::indexA == 3,
+                       "an RGB pixel's bytes are an ARGB pixel's first three");
+        SpanSteps xs, ys;
+        const bool level = spanSteps (x, numPixels, xs, ys);
+        juce::uint32 fy = 0;
+        if (! prepareKeptSpan (level, xs, ys, numPixels, fy))
+            return false;
+
+        // The kept parts have four entries a pixel, in the byte order of an
+        // ARGB pixel's colour, the fourth 0.
+        const auto* above = rows[0].data();
+        const auto* below = rows[1].data();
+        auto* bytes = reinterpret_cast<juce::uint8*> (to);
+        const auto n = (size_t) numPixels * 4;
+        size_t i = 0;
+#if TV_TEXTURE_SSE2
+        // Eight entries at a time in 16-bit lanes. A part is at most
+        // 256 × 255, so with A = 256 Ah + Al and B alike the two sums
+        // H = wa Ah + fy Bh and L = wa Al + fy Bl (wa + fy = 256) stay below
+        // 65536, and (32768 + wa A + fy B) >> 16 is exactly
+        // (H + (L >> 8) + 128) >> 8, which stays below 65536 too.
+        const auto waV = _mm_set1_epi16 ((short) (256 - fy)), fyV = _mm_set1_epi16 ((short) fy);
+        const auto lowByte = _mm_set1_epi16 (0xff), half = _mm_set1_epi16 (128);
+        const auto opaque = _mm_set1_epi32 ((int) 0xff000000u);
+        const auto eight = [&] (size_t at)
+        {
+            const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (above + at));
+            const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (below + at));
+            const auto h = _mm_add_epi16 (_mm_mullo_epi16 (waV, _mm_srli_epi16 (a, 8)),
+                                          _mm_mullo_epi16 (fyV, _mm_srli_epi16 (b, 8)));
+            const auto l = _mm_add_epi16 (_mm_mullo_epi16 (waV, _mm_and_si128 (a, lowByte)),
+                                          _mm_mullo_epi16 (fyV, _mm_and_si128 (b, lowByte)));
+            return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (h, _mm_srli_epi16 (l, 8)), half), 8);
+        };
+        for (; i + 16 <= n; i += 16)
+        {
+            const auto packed = _mm_packus_epi16 (eight (i), eight (i + 8));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i), _mm_or_si128 (packed, opaque));
+        }
+#endif
+        const auto wa = 256 - fy;
+        for (; i < n; i += 4)
+        {
+            for (size_t k = 0; k < 3; ++k)
+                bytes[i + k] = (juce::uint8) ((256 * 128 + wa * above[i + k] + fy * below[i + k]) >> 16);
+            bytes[i + 3] = 255;
+        }
+        return true;
     }
 
     /** The source byte offsets and horizontal weights of a span's pixels,
@@ -273,6 +365,16 @@ private:
                 columns[i] = { edge, edge, 0 };
             }
         }
+
+        // The weights once more, four lanes a column, for the vector rows.
+        leftWeights.resize (count * 4);
+        rightWeights.resize (count * 4);
+        for (size_t i = 0; i < count; ++i)
+            for (size_t k = 0; k < 4; ++k)
+            {
+                leftWeights[i * 4 + k] = (juce::uint16) (k < 3 ? 256 - columns[i].fx : 0);
+                rightWeights[i * 4 + k] = (juce::uint16) (k < 3 ? columns[i].fx : 0);
+            }
     }
 
     /** Makes slot 0 hold the parts of source row top and slot 1 those of
@@ -291,24 +393,56 @@ private:
             computeRow (bottom, 1);
     }
 
-    /** (256 - fx) a + fx b for every byte of a span's pixels on source row y. */
+    /** (256 - fx) a + fx b for every byte of a span's pixels on source row
+        y, four entries a pixel: the three colour bytes in the source's
+        order and a 0. */
     void computeRow (int y, int slot)
     {
         auto& parts = rows[(size_t) slot];
         const auto count = (size_t) columnsCount;
-        if (parts.size() < count * 3)
-            parts.resize (count * 3);
+        if (parts.size() < count * 4)
+            parts.resize (count * 4);
 
         const auto* row = at (0, y);
-        for (size_t i = 0; i < count; ++i)
+        size_t i = 0;
+#if TV_TEXTURE_SSE2
+        // Two pixels at a time in 16-bit lanes: each pixel's four bytes
+        // from a copy of the row with room after its last pixel, times the
+        // column's weights, whose fourth lane is 0. A part is at most
+        // 256 × 255, so the lanes hold it exactly.
+        const auto rowBytes = (size_t) (maxX + 1) * (size_t) src.pixelStride;
+        rowCopy.resize (rowBytes + 4);
+        std::memcpy (rowCopy.data(), row, rowBytes);
+        const auto* bytes = rowCopy.data();
+        const auto zero = _mm_setzero_si128();
+        const auto four = [bytes] (int offset)
+        {
+            juce::uint32 v;
+            std::memcpy (&v, bytes + offset, 4);
+            return v;
+        };
+        for (; i + 2 <= count; i += 2)
+        {
+            const auto& c0 = columns[i];
+            const auto& c1 = columns[i + 1];
+            const auto a = _mm_unpacklo_epi8 (_mm_set_epi32 (0, 0, (int) four (c1.left), (int) four (c0.left)), zero);
+            const auto b = _mm_unpacklo_epi8 (_mm_set_epi32 (0, 0, (int) four (c1.right), (int) four (c0.right)), zero);
+            const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leftWeights.data() + i * 4));
+            const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rightWeights.data() + i * 4));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (parts.data() + i * 4),
+                              _mm_add_epi16 (_mm_mullo_epi16 (a, wa), _mm_mullo_epi16 (b, wb)));
+        }
+#endif
+        for (; i < count; ++i)
         {
             const auto& c = columns[i];
             const auto* a = row + c.left;
             const auto* b = row + c.right;
             const auto wb = c.fx, wa = 256 - c.fx;
-            parts[i * 3] = wa * a[0] + wb * b[0];
-            parts[i * 3 + 1] = wa * a[1] + wb * b[1];
-            parts[i * 3 + 2] = wa * a[2] + wb * b[2];
+            parts[i * 4] = (juce::uint16) (wa * a[0] + wb * b[0]);
+            parts[i * 4 + 1] = (juce::uint16) (wa * a[1] + wb * b[1]);
+            parts[i * 4 + 2] = (juce::uint16) (wa * a[2] + wb * b[2]);
+            parts[i * 4 + 3] = 0;
         }
         cachedRows[(size_t) slot] = y;
     }
@@ -329,28 +463,52 @@ private:
 
     static constexpr int minimumKeptSpan = 8;
     std::vector<Column> columns;
+    std::vector<juce::uint16> leftWeights, rightWeights;
+    std::vector<juce::uint8> rowCopy;
     int columnsStart = 0, columnsCount = -1, columnsStep = 0, columnsModulo = 0, columnsRemainder = 0;
-    std::array<std::vector<juce::uint32>, 2> rows;
+    // Each part is at most 256 × 255.
+    std::array<std::vector<juce::uint16>, 2> rows;
     std::array<int, 2> cachedRows { -1, -1 };
 };
 } // namespace
 
-void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+namespace
+{
+enum class Route
+{
+    juce,    ///< JUCE draws it: another renderer or another source format
+    nothing, ///< the draw leaves every pixel as it is
+    ours     ///< the software renderer's state is at hand
+};
+
+/** Where a draw of image, a source of the given format, goes; for ours,
+    state is the software renderer's current state. */
+Route routeFor (juce::Graphics& g, const juce::Image& image, juce::Image::PixelFormat format, State*& state)
 {
     auto& context = g.getInternalContext();
     auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
-    if (renderer == nullptr || ! image.isValid() || image.getFormat() != juce::Image::RGB)
-    {
-        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
-        return;
-    }
+    if (renderer == nullptr || ! image.isValid() || image.getFormat() != format)
+        return Route::juce;
 
     if (context.isClipEmpty())
-        return;
+        return Route::nothing;
 
-    auto& state = StateAccess::current (*renderer);
-    if (state.clip == nullptr || state.fillType.colour.isTransparent())
+    state = &StateAccess::current (*renderer);
+    if (state->clip == nullptr || state->fillType.colour.isTransparent())
+        return Route::nothing;
+    return Route::ours;
+}
+} // namespace
+
+void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    State* current = nullptr;
+    const auto route = routeFor (g, image, juce::Image::RGB, current);
+    if (route == Route::juce)
+        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+    if (route != Route::ours)
         return;
+    auto& state = *current;
 
     const auto placed = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
                             .getTransformToFit (image.getBounds().toFloat(), area);
@@ -383,5 +541,58 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
     const juce::Image::BitmapData srcData (image, juce::Image::BitmapData::readOnly);
     StretchedRgbFill fill (destData, srcData, t, state.fillType.colour.getAlpha());
     region->edgeTable.iterate (fill);
+}
+
+void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+{
+    State* current = nullptr;
+    const auto route = routeFor (g, image, juce::Image::ARGB, current);
+    if (route == Route::juce)
+        g.drawImageTransformed (image, transform);
+    if (route != Route::ours)
+        return;
+    auto& state = *current;
+
+    const auto t = state.transform.getTransformWith (transform);
+    auto* list = dynamic_cast<RectangleListRegion*> (state.clip.get());
+    // Below full opacity the fill blends a run's first pixel unlike the
+    // rest, which an edge table's runs decide: such draws go to JUCE.
+    if (list == nullptr || state.interpolationQuality != juce::Graphics::lowResamplingQuality
+        || state.fillType.colour.getAlpha() != 255 || state.image.getFormat() != juce::Image::ARGB
+        || ! State::isOnlyTranslationAllowingError (t, 0.002f))
+    {
+        g.drawImageTransformed (image, transform);
+        return;
+    }
+
+    // The renderer's rounding of the offset to whole pixels, and its area.
+    const int tx = ((int) (t.getTranslationX() * 256.0f) + 128) >> 8;
+    const int ty = ((int) (t.getTranslationY() * 256.0f) + 128) >> 8;
+    const auto area = juce::Rectangle<int> (tx, ty, image.getWidth(), image.getHeight())
+                          .getIntersection (state.image.getBounds());
+    if (area.isEmpty())
+        return;
+
+    const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData srcData (image, juce::Image::BitmapData::readOnly);
+    if (destData.pixelStride != (int) sizeof (juce::PixelARGB) || srcData.pixelStride != (int) sizeof (juce::PixelARGB))
+    {
+        g.drawImageTransformed (image, transform);
+        return;
+    }
+
+    for (auto r : list->clip)
+    {
+        r = r.getIntersection (area);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            auto* dest = reinterpret_cast<juce::PixelARGB*> (destData.getPixelPointer (r.getX(), y));
+            const auto* src = reinterpret_cast<const juce::PixelARGB*> (srcData.getPixelPointer (r.getX() - tx, y - ty));
+            // A clip of whole rectangles covers its pixels fully: each
+            // takes the fill's plain blend.
+            for (int i = 0, n = r.getWidth(); i < n; ++i)
+                dest[i].blend (src[i]);
+        }
+    }
 }
 } // namespace tvui

@@ -15,4 +15,16 @@ namespace tvui
     spans and the same fixed-point bilinear filter, with what does not change
     along a span worked out once. Anything else goes to g.drawImage. */
 void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+
+/** Draws image under transform, as g.drawImageTransformed (image, transform)
+    does, to the same bits.
+
+    The window's backdrop is copied from an image at the window's pixels
+    under every repaint, whose clip is a list of small rectangles spread
+    over the whole window; the renderer turns such a copy into an edge table
+    of the whole window, cut by each rectangle's complement. When the draw
+    is unsmoothed, moves by whole pixels only and the clip is such a list,
+    this blends the pixels of each rectangle directly, as the renderer's
+    image fill blends them. Anything else goes to g.drawImageTransformed. */
+void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 } // namespace tvui

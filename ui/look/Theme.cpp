@@ -427,6 +427,15 @@ void paintTitleGem (juce::Graphics& g, juce::Point<float> glyphCentre, float gly
     const float ex = glyphCentre.x - a, ey = glyphCentre.y - 1.15f * a;
     const auto& accent = palette.accent;
 
+    // The gem is drawn under the whole window's repaint region; its small
+    // shapes are rasterised over the region's bounds unless the clip is
+    // first brought down to what they cover.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (juce::Rectangle<float> (ex, ey, 2.0f * a, 2.3f * a)
+                            .getUnion (titleGemTwinkleArea (glyphCentre, glyphHalfWidth))
+                            .getSmallestIntegerContainer()
+                            .expanded (2));
+
     g.setGradientFill (juce::ColourGradient (accent[2].interpolatedWith (juce::Colours::white, 0.4f), ex + 0.5f * a,
                                              ey + 0.4f * a, accent[1], ex + 2.0f * a, ey + 2.3f * a, true));
     g.fillEllipse (ex, ey, 2.0f * a, 2.3f * a);

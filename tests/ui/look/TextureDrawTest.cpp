@@ -142,3 +142,93 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
         EXPECT_TRUE (sameBytes (paint (false), expected)) << c.name;
     }
 }
+
+TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset)
+{
+    // An ARGB source with opaque, clear and partly transparent pixels.
+    juce::Image source (juce::Image::ARGB, 150, 110, true);
+    {
+        juce::Random random (13);
+        for (int y = 0; y < source.getHeight(); ++y)
+            for (int x = 0; x < source.getWidth(); ++x)
+            {
+                const int pick = random.nextInt (4);
+                const auto alpha = (juce::uint8) (pick == 0 ? 0 : (pick == 1 ? random.nextInt (256) : 255));
+                source.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                       (juce::uint8) random.nextInt (256), alpha));
+            }
+    }
+
+    struct Case
+    {
+        const char* name;
+        juce::AffineTransform transform;
+        ClipSetup setup;
+    };
+
+    const ClipSetup nothing = [] (juce::Graphics&) {};
+    const ClipSetup dirtyAreas = [] (juce::Graphics& g)
+    {
+        juce::RectangleList<int> areas;
+        areas.add ({ 0, 0, 1, 1 });
+        areas.add ({ 10, 12, 70, 40 });
+        areas.add ({ 60, 45, 80, 50 });
+        areas.add ({ 150, 100, 30, 30 });
+        g.reduceClipRegion (areas);
+        g.excludeClipRegion ({ 30, 20, 9, 9 });
+    };
+    const auto windowScale = [dirtyAreas] (float k, juce::Point<float> offset)
+    {
+        return [=] (juce::Graphics& g)
+        {
+            dirtyAreas (g);
+            g.addTransform (juce::AffineTransform::scale (k).translated (offset));
+        };
+    };
+
+    const std::vector<Case> cases {
+        { "unclipped", {}, nothing },
+        { "a repaint's region", {}, dirtyAreas },
+        { "moved by whole pixels", juce::AffineTransform::translation (-7.0f, 5.0f), dirtyAreas },
+        { "moved by part of a pixel", juce::AffineTransform::translation (3.4f, -2.6f), dirtyAreas },
+        { "at the window's pixels, scale 0.5", juce::AffineTransform::scale (2.0f), windowScale (0.5f, { 0.0f, 0.0f }) },
+        { "at the window's pixels, scale 1.25, moved",
+          juce::AffineTransform::scale (0.8f),
+          windowScale (1.25f, { 4.0f, -3.0f }) },
+        { "scaled", juce::AffineTransform::scale (1.3f), dirtyAreas },
+        { "under a path clip",
+          {},
+          [dirtyAreas] (juce::Graphics& g) { dirtyAreas (g); g.reduceClipRegion (roundedBand()); } },
+        { "at 99 % opacity", {}, [dirtyAreas] (juce::Graphics& g) { dirtyAreas (g); g.setOpacity (0.99f); } },
+        { "in a transparency layer",
+          {},
+          [dirtyAreas] (juce::Graphics& g) { dirtyAreas (g); g.beginTransparencyLayer (0.35f); } },
+        { "smoothed, moved by part of a pixel",
+          juce::AffineTransform::translation (3.4f, -2.6f),
+          [dirtyAreas] (juce::Graphics& g) { dirtyAreas (g); g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto paint = [&] (bool withJuce)
+        {
+            auto image = backdrop (juce::Image::ARGB);
+            {
+                juce::Graphics g (image);
+                g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                c.setup (g);
+                if (withJuce)
+                    g.drawImageTransformed (source, c.transform);
+                else
+                    tvui::drawImageTransformed (g, source, c.transform);
+                if (c.name == std::string ("in a transparency layer"))
+                    g.endTransparencyLayer();
+            }
+            return image;
+        };
+
+        const auto expected = paint (true);
+        EXPECT_FALSE (sameBytes (expected, backdrop (juce::Image::ARGB))) << c.name << ": the case draws nothing";
+        EXPECT_TRUE (sameBytes (paint (false), expected)) << c.name;
+    }
+}
