@@ -44,3 +44,22 @@ inline bool sameBytes (const juce::Image& a, const juce::Image& b)
             return false;
     return true;
 }
+
+/** A picture of the given format whose every pixel is unlike its
+    neighbours, a quarter of them clear and a quarter partly transparent
+    (where the format has alpha), so that a pixel taken from elsewhere or
+    blended otherwise shows. */
+inline juce::Image noisyPicture (juce::Image::PixelFormat format, int w, int h, juce::int64 seed)
+{
+    juce::Image image (format, w, h, true);
+    juce::Random random (seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int pick = random.nextInt (4);
+            const auto alpha = (juce::uint8) (pick == 0 ? 0 : (pick == 1 ? random.nextInt (256) : 255));
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                  (juce::uint8) random.nextInt (256), alpha));
+        }
+    return image;
+}

@@ -1,6 +1,7 @@
 #include "ui/controls/Knob.h"
 
 #include "processor/TalverenProcessor.h"
+#include "ui/look/GradientFill.h"
 #include "ui/look/PaintHelpers.h"
 #include "ui/look/TextureDraw.h"
 
@@ -209,7 +210,7 @@ void Knob::paint (juce::Graphics& g)
 
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), c.x, c.y - r,
                                                  juce::Colours::white.withAlpha (0.0f), c.x, c.y, false));
-        g.fillRect (juce::Rectangle<float> (c.x - r - 6.5f, c.y - r - 6.5f, 2.0f * (r + 6.5f), r + 6.5f));
+        fillRectWithGradient (g, { c.x - r - 6.5f, c.y - r - 6.5f, 2.0f * (r + 6.5f), r + 6.5f });
     }
 
     const auto q = geo.capRadius;

@@ -2,6 +2,8 @@
 // mood-glyph painters are in Icons.cpp and MoodGlyphs.cpp.
 
 #include "ui/look/PaintHelpers.h"
+
+#include "ui/look/GradientFill.h"
 #include "ui/look/TextureDraw.h"
 
 #include "ui/look/EmbeddedFonts.h"
@@ -96,7 +98,7 @@ void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<floa
     body.addColour (0.68, juce::Colour (0xffffffff));
     body.addColour (0.82, juce::Colour (0xffffe3cf));
     g.setGradientFill (body);
-    g.fillPath (path);
+    fillPathWithGradient (g, path);
 
     juce::ColourGradient sheen (juce::Colour (0x00ff9ad5), area.getX(), area.getY(),
                                 juce::Colour (0x00ffc89a), area.getRight(), area.getBottom(), false);
@@ -104,7 +106,7 @@ void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<floa
     sheen.addColour (0.55, juce::Colour (0x5578e6ff));
     sheen.addColour (0.8, juce::Colour (0x55ffc89a));
     g.setGradientFill (sheen);
-    g.fillPath (path);
+    fillPathWithGradient (g, path);
 }
 
 void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
@@ -112,7 +114,7 @@ void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (alpha), 0.0f, area.getY(),
                                              juce::Colours::white.withAlpha (0.0f), 0.0f,
                                              area.getY() + area.getHeight() / 2.0f, false));
-    g.fillRect (area.withHeight (juce::jmax (area.getHeight() / 2.0f, 0.0f)));
+    fillRectWithGradient (g, area.withHeight (juce::jmax (area.getHeight() / 2.0f, 0.0f)));
 }
 
 void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, const Palette& palette,

@@ -4,6 +4,9 @@
 
 #include "ui/look/TextureDraw.h"
 
+#include "ui/look/RendererAccess.h"
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -19,19 +22,9 @@ namespace tvui
 {
 namespace
 {
-using State = juce::RenderingHelpers::SoftwareRendererSavedState;
-using EdgeTableRegion = juce::RenderingHelpers::ClipRegions<State>::EdgeTableRegion;
-using RectangleListRegion = juce::RenderingHelpers::ClipRegions<State>::RectangleListRegion;
-
-/** The renderer's current state: its clip, transform, opacity, smoothing
-    and the image it draws into. */
-struct StateAccess : juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<State>
-{
-    static State& current (juce::LowLevelGraphicsSoftwareRenderer& renderer)
-    {
-        return *(renderer.*(&StateAccess::stack));
-    }
-};
+using renderer::EdgeTableRegion;
+using renderer::RectangleListRegion;
+using renderer::State;
 
 /** Steps from n1 to n2 in a number of whole steps, spreading the remainder
     as the renderer does along a span. */
@@ -76,13 +69,16 @@ struct SpanSteps
     taken half a pixel in and 128/256 back, averaged with 8-bit weights and
     rounded as the renderer rounds; outside the source the edge rows and
     columns are averaged along the edge, and corners repeat their pixel. */
-class StretchedRgbFill
+class StretchedRgbFill : public renderer::RectanglesByLines<StretchedRgbFill>
 {
 public:
+    /** columns is the range of destination columns the fill's spans lie
+        in. */
     StretchedRgbFill (const juce::Image::BitmapData& destData, const juce::Image::BitmapData& srcData,
-                      const juce::AffineTransform& transform, int alpha)
+                      const juce::AffineTransform& transform, int alpha, juce::Range<int> columns)
         : dest (destData), src (srcData), inverse (transform.inverted()), extraAlpha (alpha + 1),
-          maxX (srcData.width - 1), maxY (srcData.height - 1), span ((size_t) juce::jmax (1, destData.width))
+          maxX (srcData.width - 1), maxY (srcData.height - 1), span ((size_t) juce::jmax (1, destData.width)),
+          wholeWidth (columns)
     {
     }
 
@@ -131,24 +127,6 @@ public:
     }
 
     void handleEdgeTableLineFull (int x, int width) noexcept { handleEdgeTableLine (x, width, 255); }
-
-    void handleEdgeTableRectangle (int x, int y, int width, int height, int alphaLevel) noexcept
-    {
-        while (--height >= 0)
-        {
-            setEdgeTableYPos (y++);
-            handleEdgeTableLine (x, width, alphaLevel);
-        }
-    }
-
-    void handleEdgeTableRectangleFull (int x, int y, int width, int height) noexcept
-    {
-        while (--height >= 0)
-        {
-            setEdgeTableYPos (y++);
-            handleEdgeTableLineFull (x, width);
-        }
-    }
 
 private:
     juce::PixelARGB* pixel (int x) const noexcept
@@ -217,7 +195,7 @@ private:
     /** For a span that keeps one vertical position and is long enough to
         keep its rows' parts: makes them ready and gives the vertical
         weight. False for any other span. */
-    bool prepareKeptSpan (bool level, const SpanSteps& xs, const SpanSteps& ys, int numPixels, juce::uint32& fy)
+    bool prepareKeptSpan (bool level, const SpanSteps& xs, const SpanSteps& ys, int x, int numPixels, juce::uint32& fy)
     {
         if (! level || numPixels < minimumKeptSpan)
             return false;
@@ -239,8 +217,9 @@ private:
         const int bottom = insideY ? y + 1 : top;
         fy = insideY ? (juce::uint32) (ys.n & 255) : 0u;
 
-        prepareColumns (xs, numPixels);
-        prepareRows (top, bottom);
+        auto& set = columnSetFor (xs, x, numPixels, spanOffset);
+        prepareRows (set, top, bottom, { spanOffset, spanOffset + numPixels });
+        spanSet = &set;
         return true;
     }
 
@@ -251,7 +230,7 @@ private:
         auto* bytes = reinterpret_cast<juce::uint8*> (out);
 
         juce::uint32 fy = 0;
-        if (! prepareKeptSpan (level, xs, ys, numPixels, fy))
+        if (! prepareKeptSpan (level, xs, ys, x, numPixels, fy))
         {
             // A rotated or sheared draw, or the few pixels of a shape's
             // edge between its lines: every pixel on its own, leaving the
@@ -265,8 +244,8 @@ private:
             return;
         }
 
-        const auto* above = rows[0].data();
-        const auto* below = rows[1].data();
+        const auto* above = spanSet->rows[0].data() + (size_t) spanOffset * 4;
+        const auto* below = spanSet->rows[1].data() + (size_t) spanOffset * 4;
         const auto wa = 256 - fy;
         for (int i = 0; i < numPixels; ++i, bytes += 3, above += 4, below += 4)
             for (int k = 0; k < 3; ++k)
@@ -287,13 +266,13 @@ private:
         SpanSteps xs, ys;
         const bool level = spanSteps (x, numPixels, xs, ys);
         juce::uint32 fy = 0;
-        if (! prepareKeptSpan (level, xs, ys, numPixels, fy))
+        if (! prepareKeptSpan (level, xs, ys, x, numPixels, fy))
             return false;
 
         // The kept parts have four entries a pixel, in the byte order of an
         // ARGB pixel's colour, the fourth 0.
-        const auto* above = rows[0].data();
-        const auto* below = rows[1].data();
+        const auto* above = spanSet->rows[0].data() + (size_t) spanOffset * 4;
+        const auto* below = spanSet->rows[1].data() + (size_t) spanOffset * 4;
         auto* bytes = reinterpret_cast<juce::uint8*> (to);
         const auto n = (size_t) numPixels * 4;
         size_t i = 0;
@@ -332,24 +311,133 @@ private:
         return true;
     }
 
-    /** The source byte offsets and horizontal weights of a span's pixels,
-        kept while spans start at the same place and take the same steps. */
-    void prepareColumns (const SpanSteps& first, int numPixels)
+    struct Column
     {
-        if (first.n == columnsStart && numPixels == columnsCount && first.step == columnsStep
-            && first.modulo == columnsModulo && first.remainder == columnsRemainder)
-            return;
+        int left, right;
+        juce::uint32 fx;
+    };
 
-        columnsStart = first.n;
-        columnsCount = numPixels;
-        columnsStep = first.step;
-        columnsModulo = first.modulo;
-        columnsRemainder = first.remainder;
-        cachedRows = { -1, -1 };
+    /** The source byte offsets and horizontal weights of a span's pixels,
+        with the parts of the source rows read through them. */
+    struct ColumnSet
+    {
+        int x = 0, count = -1, start = 0, step = 0, modulo = 0, remainder = 0;
+        std::vector<Column> columns;
+        std::vector<int> positions;                    ///< each column's source position in 256ths
+        std::vector<juce::uint16> leftWeights, rightWeights;
+        // Each part is at most 256 × 255.
+        std::array<std::vector<juce::uint16>, 2> rows;
+        std::array<int, 2> cachedRows { -1, -1 };
+        std::array<juce::Range<int>, 2> cachedColumns; ///< the columns each kept row has parts for
+
+        bool startsAs (const SpanSteps& first, int numPixels) const noexcept
+        {
+            return first.n == start && numPixels == count && first.step == step && first.modulo == modulo
+                && first.remainder == remainder;
+        }
+    };
+
+    /** The columns a span at x reads, and where it starts in them. Spans of
+        a shape's edge rows start and end inside the shape's whole width; so
+        long as every one of their positions is the one the whole width's
+        span has at that pixel, they read its columns and its rows' parts
+        instead of working out their own. */
+    ColumnSet& columnSetFor (const SpanSteps& first, int x, int numPixels, int& offset)
+    {
+        offset = 0;
+        if (whole.startsAs (first, numPixels))
+            return whole;
+        if (own.startsAs (first, numPixels))
+            return own;
+
+        if (whole.count < 0 && wholeWidth.getLength() >= minimumKeptSpan)
+        {
+            SpanSteps xs, ys;
+            spanSteps (wholeWidth.getStart(), wholeWidth.getLength(), xs, ys);
+            setColumns (whole, xs, wholeWidth.getStart(), wholeWidth.getLength());
+            if (whole.startsAs (first, numPixels))
+                return whole;
+        }
+
+        const int k = x - whole.x;
+        if (whole.count > 0 && k >= 0 && k + numPixels <= whole.count && alignsWithWhole (first, k, numPixels))
+        {
+            offset = k;
+            return whole;
+        }
+
+        setColumns (own, first, x, numPixels);
+        return own;
+    }
+
+    /** True when the span's every position is the whole width's k pixels
+        on. A shape's edge spans are the same on every frame, so what was
+        found is kept, in a small table of the thread's own, for the next
+        draw. */
+    bool alignsWithWhole (const SpanSteps& first, int k, int numPixels) const noexcept
+    {
+        const AlignmentKey key { first.n, numPixels, first.step, first.modulo, first.remainder,
+                                 whole.start, whole.count, whole.step, whole.modulo, whole.remainder, k };
+        auto& slot = alignments()[key.hash() % alignmentSlots];
+        if (slot.known && slot.key == key)
+            return slot.aligned;
+
+        auto xs = first;
+        const auto* positions = whole.positions.data() + k;
+        int i = 0;
+        for (; i < numPixels && xs.n == positions[i]; ++i)
+            xs.next();
+
+        slot = { key, true, i == numPixels };
+        return slot.aligned;
+    }
+
+    struct AlignmentKey
+    {
+        int values[11];
+
+        bool operator== (const AlignmentKey& other) const noexcept
+        {
+            return std::equal (std::begin (values), std::end (values), std::begin (other.values));
+        }
+
+        size_t hash() const noexcept
+        {
+            size_t h = 1469598103934665603ull;
+            for (const int v : values)
+                h = (h ^ (size_t) (juce::uint32) v) * 1099511628211ull;
+            return h;
+        }
+    };
+
+    struct Alignment
+    {
+        AlignmentKey key {};
+        bool known = false, aligned = false;
+    };
+
+    static constexpr size_t alignmentSlots = 256;
+
+    static std::array<Alignment, alignmentSlots>& alignments() noexcept
+    {
+        static thread_local std::array<Alignment, alignmentSlots> table {};
+        return table;
+    }
+
+    void setColumns (ColumnSet& set, const SpanSteps& first, int x, int numPixels)
+    {
+        set.x = x;
+        set.start = first.n;
+        set.count = numPixels;
+        set.step = first.step;
+        set.modulo = first.modulo;
+        set.remainder = first.remainder;
+        set.cachedRows = { -1, -1 };
+        set.cachedColumns = {};
 
         const auto count = (size_t) numPixels;
-        if (columns.size() < count)
-            columns.resize (count);
+        set.columns.resize (count);
+        set.positions.resize (count);
 
         auto xs = first;
         const int ps = src.pixelStride;
@@ -357,54 +445,75 @@ private:
         {
             const int hiX = xs.n, px = hiX >> 8;
             xs.next();
+            set.positions[i] = hiX;
             if (juce::isPositiveAndBelow (px, maxX))
-                columns[i] = { px * ps, px * ps + ps, (juce::uint32) (hiX & 255) };
+                set.columns[i] = { px * ps, px * ps + ps, (juce::uint32) (hiX & 255) };
             else
             {
                 const int edge = (px < 0 ? 0 : maxX) * ps;
-                columns[i] = { edge, edge, 0 };
+                set.columns[i] = { edge, edge, 0 };
             }
         }
 
         // The weights once more, four lanes a column, for the vector rows.
-        leftWeights.resize (count * 4);
-        rightWeights.resize (count * 4);
+        set.leftWeights.resize (count * 4);
+        set.rightWeights.resize (count * 4);
         for (size_t i = 0; i < count; ++i)
             for (size_t k = 0; k < 4; ++k)
             {
-                leftWeights[i * 4 + k] = (juce::uint16) (k < 3 ? 256 - columns[i].fx : 0);
-                rightWeights[i * 4 + k] = (juce::uint16) (k < 3 ? columns[i].fx : 0);
+                set.leftWeights[i * 4 + k] = (juce::uint16) (k < 3 ? 256 - set.columns[i].fx : 0);
+                set.rightWeights[i * 4 + k] = (juce::uint16) (k < 3 ? set.columns[i].fx : 0);
             }
     }
 
     /** Makes slot 0 hold the parts of source row top and slot 1 those of
-        row bottom; a row kept from the line before is not worked out again. */
-    void prepareRows (int top, int bottom)
+        row bottom over the given columns; what a row kept from the line
+        before has already is not worked out again. */
+    void prepareRows (ColumnSet& set, int top, int bottom, juce::Range<int> columns)
     {
-        if (cachedRows[1] == top && cachedRows[0] != top)
+        if (set.cachedRows[1] == top && set.cachedRows[0] != top)
         {
             // The row below became the row above.
-            std::swap (rows[0], rows[1]);
-            std::swap (cachedRows[0], cachedRows[1]);
+            std::swap (set.rows[0], set.rows[1]);
+            std::swap (set.cachedRows[0], set.cachedRows[1]);
+            std::swap (set.cachedColumns[0], set.cachedColumns[1]);
         }
-        if (cachedRows[0] != top)
-            computeRow (top, 0);
-        if (cachedRows[1] != bottom)
-            computeRow (bottom, 1);
+        prepareRow (set, top, 0, columns);
+        prepareRow (set, bottom, 1, columns);
     }
 
-    /** (256 - fx) a + fx b for every byte of a span's pixels on source row
-        y, four entries a pixel: the three colour bytes in the source's
-        order and a 0. */
-    void computeRow (int y, int slot)
+    void prepareRow (ColumnSet& set, int y, int slot, juce::Range<int> columns)
     {
-        auto& parts = rows[(size_t) slot];
-        const auto count = (size_t) columnsCount;
-        if (parts.size() < count * 4)
-            parts.resize (count * 4);
+        auto& kept = set.cachedColumns[(size_t) slot];
+        if (set.cachedRows[(size_t) slot] != y || kept.isEmpty())
+        {
+            computeRow (set, y, slot, columns);
+            set.cachedRows[(size_t) slot] = y;
+            kept = columns;
+            return;
+        }
+
+        // The same row over other columns: only the missing ones.
+        if (columns.getStart() < kept.getStart())
+            computeRow (set, y, slot, { columns.getStart(), kept.getStart() });
+        if (columns.getEnd() > kept.getEnd())
+            computeRow (set, y, slot, { kept.getEnd(), columns.getEnd() });
+        kept = kept.getUnionWith (columns);
+    }
+
+    /** (256 - fx) a + fx b for every byte of the given columns' pixels on
+        source row y, four entries a pixel: the three colour bytes in the
+        source's order and a 0. */
+    void computeRow (ColumnSet& set, int y, int slot, juce::Range<int> range)
+    {
+        auto& parts = set.rows[(size_t) slot];
+        const auto& columns = set.columns;
+        if (parts.size() < (size_t) set.count * 4)
+            parts.resize ((size_t) set.count * 4);
 
         const auto* row = at (0, y);
-        size_t i = 0;
+        auto i = (size_t) range.getStart();
+        const auto end = (size_t) range.getEnd();
 #if TV_TEXTURE_SSE2
         // Two pixels at a time in 16-bit lanes: each pixel's four bytes
         // from a copy of the row with room after its last pixel, times the
@@ -421,19 +530,19 @@ private:
             std::memcpy (&v, bytes + offset, 4);
             return v;
         };
-        for (; i + 2 <= count; i += 2)
+        for (; i + 2 <= end; i += 2)
         {
             const auto& c0 = columns[i];
             const auto& c1 = columns[i + 1];
             const auto a = _mm_unpacklo_epi8 (_mm_set_epi32 (0, 0, (int) four (c1.left), (int) four (c0.left)), zero);
             const auto b = _mm_unpacklo_epi8 (_mm_set_epi32 (0, 0, (int) four (c1.right), (int) four (c0.right)), zero);
-            const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leftWeights.data() + i * 4));
-            const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rightWeights.data() + i * 4));
+            const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (set.leftWeights.data() + i * 4));
+            const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (set.rightWeights.data() + i * 4));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (parts.data() + i * 4),
                               _mm_add_epi16 (_mm_mullo_epi16 (a, wa), _mm_mullo_epi16 (b, wb)));
         }
 #endif
-        for (; i < count; ++i)
+        for (; i < end; ++i)
         {
             const auto& c = columns[i];
             const auto* a = row + c.left;
@@ -444,14 +553,7 @@ private:
             parts[i * 4 + 2] = (juce::uint16) (wa * a[2] + wb * b[2]);
             parts[i * 4 + 3] = 0;
         }
-        cachedRows[(size_t) slot] = y;
     }
-
-    struct Column
-    {
-        int left, right;
-        juce::uint32 fx;
-    };
 
     const juce::Image::BitmapData& dest;
     const juce::Image::BitmapData& src;
@@ -462,13 +564,11 @@ private:
     std::vector<juce::PixelRGB> span;
 
     static constexpr int minimumKeptSpan = 8;
-    std::vector<Column> columns;
-    std::vector<juce::uint16> leftWeights, rightWeights;
+    const juce::Range<int> wholeWidth;
+    ColumnSet whole, own;
+    ColumnSet* spanSet = &own;
+    int spanOffset = 0;
     std::vector<juce::uint8> rowCopy;
-    int columnsStart = 0, columnsCount = -1, columnsStep = 0, columnsModulo = 0, columnsRemainder = 0;
-    // Each part is at most 256 × 255.
-    std::array<std::vector<juce::uint16>, 2> rows;
-    std::array<int, 2> cachedRows { -1, -1 };
 };
 } // namespace
 
@@ -485,16 +585,11 @@ enum class Route
     state is the software renderer's current state. */
 Route routeFor (juce::Graphics& g, const juce::Image& image, juce::Image::PixelFormat format, State*& state)
 {
-    auto& context = g.getInternalContext();
-    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context);
-    if (renderer == nullptr || ! image.isValid() || image.getFormat() != format)
+    state = renderer::softwareState (g);
+    if (state == nullptr || ! image.isValid() || image.getFormat() != format)
         return Route::juce;
 
-    if (context.isClipEmpty())
-        return Route::nothing;
-
-    state = &StateAccess::current (*renderer);
-    if (state->clip == nullptr || state->fillType.colour.isTransparent())
+    if (g.getInternalContext().isClipEmpty() || state->clip == nullptr || state->fillType.colour.isTransparent())
         return Route::nothing;
     return Route::ours;
 }
@@ -539,7 +634,9 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
 
     const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData srcData (image, juce::Image::BitmapData::readOnly);
-    StretchedRgbFill fill (destData, srcData, t, state.fillType.colour.getAlpha());
+    const auto spans = region->edgeTable.getMaximumBounds();
+    StretchedRgbFill fill (destData, srcData, t, state.fillType.colour.getAlpha(),
+                           { spans.getX(), spans.getRight() });
     region->edgeTable.iterate (fill);
 }
 

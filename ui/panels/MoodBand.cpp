@@ -3,6 +3,7 @@
 #include "engine/MoodTable.h"
 #include "processor/TalverenProcessor.h"
 #include "ui/ParamValue.h"
+#include "ui/look/GradientFill.h"
 #include "ui/look/PaintHelpers.h"
 #include "ui/look/TextureDraw.h"
 
@@ -128,7 +129,7 @@ void MoodBand::paint (juce::Graphics& g)
 
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.16f), 0.0f, 0.0f,
                                                  juce::Colour (0x00ffffffu), 0.0f, 50.0f, false));
-        g.fillRect (0.0f, 0.0f, w, 50.0f);
+        fillRectWithGradient (g, { 0.0f, 0.0f, w, 50.0f });
     }
 
     const auto nameFont = uiFont (11.0f, true);

@@ -1,6 +1,7 @@
 #include "ui/look/TextureDraw.h"
 
 #include "ui/PixelDifference.h"
+#include "ui/look/FillTestShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,8 @@ juce::Image backdrop (juce::Image::PixelFormat format)
 
 using ClipSetup = std::function<void (juce::Graphics&)>;
 
-juce::Path roundedBand()
-{
-    juce::Path p;
-    p.addRoundedRectangle (6.3f, 9.7f, 131.0f, 77.0f, 18.0f);
-    return p;
-}
+using tvui::test::clipToRepaintRegion;
+using tvui::test::roundedBand;
 
 juce::Path arcOutline()
 {
@@ -79,13 +76,7 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
     const ClipSetup arc = [] (juce::Graphics& g) { g.reduceClipRegion (arcOutline()); };
     const ClipSetup dirtyAreas = [] (juce::Graphics& g)
     {
-        // A repaint's region: several rectangles, one hole.
-        juce::RectangleList<int> areas;
-        areas.add ({ 0, 0, 1, 1 });
-        areas.add ({ 10, 12, 70, 40 });
-        areas.add ({ 60, 45, 80, 50 });
-        g.reduceClipRegion (areas);
-        g.excludeClipRegion ({ 30, 20, 9, 9 });
+        clipToRepaintRegion (g);
         g.reduceClipRegion (roundedBand());
     };
 
@@ -145,19 +136,7 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
 
 TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset)
 {
-    // An ARGB source with opaque, clear and partly transparent pixels.
-    juce::Image source (juce::Image::ARGB, 150, 110, true);
-    {
-        juce::Random random (13);
-        for (int y = 0; y < source.getHeight(); ++y)
-            for (int x = 0; x < source.getWidth(); ++x)
-            {
-                const int pick = random.nextInt (4);
-                const auto alpha = (juce::uint8) (pick == 0 ? 0 : (pick == 1 ? random.nextInt (256) : 255));
-                source.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                                       (juce::uint8) random.nextInt (256), alpha));
-            }
-    }
+    const auto source = noisyPicture (juce::Image::ARGB, 150, 110, 13);
 
     struct Case
     {
@@ -167,16 +146,7 @@ TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset
     };
 
     const ClipSetup nothing = [] (juce::Graphics&) {};
-    const ClipSetup dirtyAreas = [] (juce::Graphics& g)
-    {
-        juce::RectangleList<int> areas;
-        areas.add ({ 0, 0, 1, 1 });
-        areas.add ({ 10, 12, 70, 40 });
-        areas.add ({ 60, 45, 80, 50 });
-        areas.add ({ 150, 100, 30, 30 });
-        g.reduceClipRegion (areas);
-        g.excludeClipRegion ({ 30, 20, 9, 9 });
-    };
+    const ClipSetup dirtyAreas = clipToRepaintRegion;
     const auto windowScale = [dirtyAreas] (float k, juce::Point<float> offset)
     {
         return [=] (juce::Graphics& g)

@@ -1,0 +1,127 @@
+#include "ui/look/GradientFill.h"
+
+#include "ui/PixelDifference.h"
+#include "ui/look/FillTestShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace
+{
+/** What the fills blend over. */
+juce::Image backdrop (juce::Image::PixelFormat format)
+{
+    return noisyPicture (format, 160, 120, 17);
+}
+
+using tvui::test::clipToRepaintRegion;
+using tvui::test::roundedBand;
+
+using ClipSetup = std::function<void (juce::Graphics&)>;
+} // namespace
+
+TEST (GradientFill, GivesTheBytesJuceDrawsForEveryGradientClipAndTransform)
+{
+    const auto down = [] (juce::Colour top, juce::Colour bottom, float y0, float y1)
+    {
+        return juce::ColourGradient (top, 0.0f, y0, bottom, 0.0f, y1, false);
+    };
+    auto chrome = down (juce::Colour (0xffffffff), juce::Colour (0xfffbe9ff), 20.0f, 90.0f);
+    chrome.addColour (0.36, juce::Colour (0xffe3d6ff));
+    chrome.addColour (0.47, juce::Colour (0xff9d8cdc));
+
+    struct Gradient
+    {
+        const char* name;
+        juce::ColourGradient gradient;
+    };
+    const std::vector<Gradient> gradients {
+        { "white sheen down", down (juce::Colours::white.withAlpha (0.16f), juce::Colour (0x00ffffffu), 0.0f, 50.0f) },
+        { "opaque stops down", chrome },
+        { "upward", down (juce::Colour (0x80ff2040), juce::Colour (0xff2060ff), 100.0f, 10.0f) },
+        { "across", juce::ColourGradient (juce::Colour (0x80ff2040), 10.0f, 0.0f, juce::Colour (0xff2060ff), 150.0f, 0.0f, false) },
+        { "diagonal", juce::ColourGradient (juce::Colour (0x00ff9ad5), 5.0f, 5.0f, juce::Colour (0x55ffc89a), 140.0f, 100.0f, false) },
+        { "radial", juce::ColourGradient (juce::Colours::white.withAlpha (0.75f), 60.0f, 50.0f, juce::Colour (0x00ffffffu), 100.0f, 50.0f, true) },
+    };
+
+    const ClipSetup nothing = [] (juce::Graphics&) {};
+    const ClipSetup dirtyAreas = clipToRepaintRegion;
+    struct Clip
+    {
+        const char* name;
+        ClipSetup setup;
+    };
+    const std::vector<Clip> clips {
+        { "unclipped", nothing },
+        { "a repaint's region", dirtyAreas },
+        { "the band's corners", [] (juce::Graphics& g) { g.reduceClipRegion (roundedBand()); } },
+        { "scale 0.5 moved", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (0.5f).translated (1.5f, 2.25f)); } },
+        { "scale 1.25 in the band",
+          [] (juce::Graphics& g)
+          {
+              g.addTransform (juce::AffineTransform::scale (1.25f).translated (-3.0f, 1.0f));
+              g.reduceClipRegion (roundedBand());
+          } },
+        { "moved by whole pixels", [] (juce::Graphics& g) { g.setOrigin ({ 7, -4 }); } },
+        { "rotated", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::rotation (0.3f, 80.0f, 60.0f)); } },
+        { "at 40 % opacity", [] (juce::Graphics& g) { g.setOpacity (0.4f); } },
+    };
+
+    juce::Path shape;
+    shape.addEllipse (14.5f, 18.0f, 110.0f, 71.3f);
+    const juce::Rectangle<float> area (3.0f, 4.5f, 140.5f, 50.0f);
+
+    for (const auto target : { juce::Image::ARGB, juce::Image::RGB })
+        for (const auto& gradient : gradients)
+            for (const auto& clip : clips)
+                for (const bool asPath : { false, true })
+                {
+                    const auto paint = [&] (bool withJuce)
+                    {
+                        auto image = backdrop (target);
+                        {
+                            juce::Graphics g (image);
+                            clip.setup (g);
+                            auto fill = juce::FillType (gradient.gradient);
+                            g.setFillType (fill);
+                            if (clip.name == std::string ("at 40 % opacity"))
+                                g.setOpacity (0.4f);
+                            if (asPath)
+                                withJuce ? g.fillPath (shape) : tvui::fillPathWithGradient (g, shape);
+                            else
+                                withJuce ? g.fillRect (area) : tvui::fillRectWithGradient (g, area);
+                        }
+                        return image;
+                    };
+
+                    const auto name = std::string (gradient.name) + ", " + clip.name + (asPath ? ", path" : ", rectangle")
+                                    + (target == juce::Image::RGB ? ", onto RGB" : "");
+                    const auto expected = paint (true);
+                    EXPECT_FALSE (sameBytes (expected, backdrop (target))) << name << ": the case draws nothing";
+                    EXPECT_TRUE (sameBytes (paint (false), expected)) << name;
+                }
+}
+
+TEST (GradientFill, AColourFillIsJucesOwn)
+{
+    auto expected = backdrop (juce::Image::ARGB);
+    auto ours = backdrop (juce::Image::ARGB);
+    for (auto* image : { &expected, &ours })
+    {
+        juce::Graphics g (*image);
+        g.setColour (juce::Colour (0x80ff2040));
+        if (image == &expected)
+        {
+            g.fillRect (juce::Rectangle<float> (3.0f, 4.5f, 140.5f, 50.0f));
+            g.fillPath (roundedBand());
+        }
+        else
+        {
+            tvui::fillRectWithGradient (g, { 3.0f, 4.5f, 140.5f, 50.0f });
+            tvui::fillPathWithGradient (g, roundedBand());
+        }
+    }
+    EXPECT_TRUE (sameBytes (ours, expected));
+}

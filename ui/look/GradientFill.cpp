@@ -1,0 +1,194 @@
+// Gradient fills with the software renderer's own clip, spans, colour table
+// and arithmetic, but a gradient along y blended a run of pixels at a time.
+
+#include "ui/look/GradientFill.h"
+
+#include "ui/look/RendererAccess.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TV_GRADIENT_SSE2 1
+#else
+ #define TV_GRADIENT_SSE2 0
+#endif
+
+namespace tvui
+{
+namespace
+{
+using renderer::EdgeTableRegion;
+using renderer::State;
+using Region = juce::RenderingHelpers::ClipRegions<State>::Base;
+using Linear = juce::RenderingHelpers::GradientPixelIterators::Linear;
+
+/** Blends the one colour src over n ARGB pixels as PixelARGB::blend (src)
+    does: each channel becomes min (255, src + ((dest × (256 − src alpha)) >> 8)). */
+void blendRun (juce::PixelARGB* dest, juce::PixelARGB src, int n) noexcept
+{
+    int i = 0;
+#if TV_GRADIENT_SSE2
+    // 16-bit lanes, two pixels a register: dest × (256 − alpha) is at most
+    // 255 × 256, and the sum at most 510, which packing saturates to 255.
+    const auto srcWord = _mm_set1_epi32 ((int) src.getNativeARGB());
+    const auto zero = _mm_setzero_si128();
+    const auto s16 = _mm_unpacklo_epi8 (srcWord, zero);
+    const auto inverse = _mm_set1_epi16 ((short) (256 - src.getAlpha()));
+    auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i * 4));
+        const auto lo = _mm_add_epi16 (s16, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), inverse), 8));
+        const auto hi = _mm_add_epi16 (s16, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), inverse), 8));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i * 4), _mm_packus_epi16 (lo, hi));
+    }
+#endif
+    for (; i < n; ++i)
+        dest[i].blend (src);
+}
+
+/** The renderer's linear-gradient filler for ARGB images, pixel for pixel,
+    with the full-coverage runs of a gradient along y blended by blendRun. */
+struct LinearFill : Linear, renderer::RectanglesByLines<LinearFill>
+{
+    LinearFill (const juce::Image::BitmapData& dest, const juce::ColourGradient& gradient,
+                const juce::AffineTransform& transform, const juce::PixelARGB* colours, int numColours)
+        : Linear (gradient, transform, colours, numColours - 1), destData (dest)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        linePixels = reinterpret_cast<juce::PixelARGB*> (destData.getLinePointer (y));
+        Linear::setY (y);
+    }
+
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
+    {
+        pixel (x)->blend (Linear::getPixel (x), (juce::uint32) alphaLevel);
+    }
+
+    void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (Linear::getPixel (x)); }
+
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
+    {
+        auto* dest = pixel (x);
+        if (alphaLevel < 0xff)
+        {
+            for (int i = 0; i < width; ++i, dest = juce::addBytesToPointer (dest, destData.pixelStride))
+                dest->blend (Linear::getPixel (x++), (juce::uint32) alphaLevel);
+        }
+        else
+        {
+            fullLine (dest, x, width);
+        }
+    }
+
+    void handleEdgeTableLineFull (int x, int width) const noexcept { fullLine (pixel (x), x, width); }
+
+private:
+    void fullLine (juce::PixelARGB* dest, int x, int width) const noexcept
+    {
+        if (vertical && destData.pixelStride == (int) sizeof (juce::PixelARGB))
+        {
+            blendRun (dest, linePix, width);
+            return;
+        }
+        for (int i = 0; i < width; ++i, dest = juce::addBytesToPointer (dest, destData.pixelStride))
+            dest->blend (Linear::getPixel (x++));
+    }
+
+    juce::PixelARGB* pixel (int x) const noexcept
+    {
+        return juce::addBytesToPointer (linePixels, x * destData.pixelStride);
+    }
+
+    const juce::Image::BitmapData& destData;
+    juce::PixelARGB* linePixels = nullptr;
+};
+
+/** The renderer's fill of a shape with its gradient: the shape cut by the
+    clip, the gradient at the fill's opacity and transform, half a pixel
+    back, its colour table, then the filler. False, having drawn nothing,
+    where the renderer would take another path than this one. */
+bool fillShape (State& state, const Region::Ptr& shape)
+{
+    const auto clipped = state.clip->applyClipTo (shape);
+    if (clipped == nullptr)
+        return true;
+
+    auto* region = dynamic_cast<EdgeTableRegion*> (clipped.get());
+    if (region == nullptr)
+        return false;
+
+    auto gradient = *(state.fillType.gradient);
+    gradient.multiplyOpacity (state.fillType.getOpacity());
+    auto t = state.transform.getTransformWith (state.fillType.transform).translated (-0.5f, -0.5f);
+    const bool isIdentity = t.isOnlyTranslation();
+    if (isIdentity)
+    {
+        gradient.point1.applyTransform (t);
+        gradient.point2.applyTransform (t);
+        t = {};
+    }
+
+    juce::HeapBlock<juce::PixelARGB> lookupTable;
+    const int numEntries = gradient.createLookupTable (t, lookupTable);
+    const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
+    LinearFill fill (destData, gradient, t, lookupTable, numEntries);
+    region->edgeTable.iterate (fill);
+    return true;
+}
+
+/** The state when this file's fills can draw g's current fill. */
+State* stateForGradient (juce::Graphics& g)
+{
+    auto* state = renderer::softwareState (g);
+    if (state == nullptr || state->clip == nullptr || ! state->fillType.isGradient() || state->fillType.gradient->isRadial
+        || state->image.getFormat() != juce::Image::ARGB)
+        return nullptr;
+    return state;
+}
+} // namespace
+
+void fillRectWithGradient (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    auto* state = stateForGradient (g);
+    if (state == nullptr || state->transform.isRotated)
+    {
+        g.fillRect (area);
+        return;
+    }
+
+    const auto r = state->transform.isOnlyTranslated ? state->transform.translated (area)
+                                                     : state->transform.transformed (area);
+    const auto clipped = state->clip->getClipBounds().toFloat().getIntersection (r);
+    if (clipped.isEmpty())
+        return;
+
+    // The clip is not touched on the way: a draw refused here is drawn by
+    // JUCE from the start.
+    if (! fillShape (*state, *new EdgeTableRegion (clipped)))
+        g.fillRect (area);
+}
+
+void fillPathWithGradient (juce::Graphics& g, const juce::Path& path)
+{
+    auto* state = stateForGradient (g);
+    if (state == nullptr)
+    {
+        g.fillPath (path);
+        return;
+    }
+
+    if (g.getInternalContext().isClipEmpty() || path.isEmpty())
+        return;
+
+    const auto trans = state->transform.getTransformWith ({});
+    const auto clipRect = state->clip->getClipBounds();
+    if (! path.getBoundsTransformed (trans).getSmallestIntegerContainer().intersects (clipRect))
+        return;
+
+    if (! fillShape (*state, *new EdgeTableRegion (clipRect, path, trans)))
+        g.fillPath (path);
+}
+} // namespace tvui

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the editor's own fills need of JUCE's software renderer: its current
+// state (clip, transform, fill, smoothing and the image drawn into). Only
+// the fills that replicate the renderer's arithmetic use it.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tvui::renderer
+{
+using State = juce::RenderingHelpers::SoftwareRendererSavedState;
+using EdgeTableRegion = juce::RenderingHelpers::ClipRegions<State>::EdgeTableRegion;
+using RectangleListRegion = juce::RenderingHelpers::ClipRegions<State>::RectangleListRegion;
+
+/** The renderer's current state. */
+struct StateAccess : juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<State>
+{
+    static State& current (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        return *(renderer.*(&StateAccess::stack));
+    }
+};
+
+/** The software renderer's current state, or nullptr when g draws
+    through another renderer. */
+inline State* softwareState (juce::Graphics& g)
+{
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    return renderer != nullptr ? &StateAccess::current (*renderer) : nullptr;
+}
+/** An edge-table filler's rectangle callbacks, line by line through its
+    own setEdgeTableYPos and line callbacks, as the renderer's fillers do. */
+template <typename Filler>
+struct RectanglesByLines
+{
+    void handleEdgeTableRectangle (int x, int y, int width, int height, int alphaLevel) noexcept
+    {
+        auto& filler = static_cast<Filler&> (*this);
+        while (--height >= 0)
+        {
+            filler.setEdgeTableYPos (y++);
+            filler.handleEdgeTableLine (x, width, alphaLevel);
+        }
+    }
+
+    void handleEdgeTableRectangleFull (int x, int y, int width, int height) noexcept
+    {
+        auto& filler = static_cast<Filler&> (*this);
+        while (--height >= 0)
+        {
+            filler.setEdgeTableYPos (y++);
+            filler.handleEdgeTableLineFull (x, width);
+        }
+    }
+};
+} // namespace tvui::renderer
