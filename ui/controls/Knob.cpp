@@ -190,15 +190,15 @@ void Knob::paint (juce::Graphics& g)
 
     // Each fill is what strokePath draws: the same outline, filled.
     g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.fillPath (stroked.trackShadow);
+    fillPathKept (g, stroked.trackShadow, trackShadowFill);
     g.setColour (palette->text.withAlpha (0.06f));
-    g.fillPath (stroked.trackLine);
+    fillPathKept (g, stroked.trackLine, trackLineFill);
 
     const auto span = valueArc (t, bipolar);
     if (span.getLength() > 0.003f)
     {
         g.setColour (palette->accent[0].withAlpha (0.22f));
-        g.fillPath (stroked.valueGlow);
+        fillPathKept (g, stroked.valueGlow, valueGlowFill);
 
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (stroked.valueOutline);
@@ -234,7 +234,7 @@ void Knob::paint (juce::Graphics& g)
     g.drawEllipse (capSquare, 1.0f);
 
     g.setColour (palette->bg);
-    g.fillPath (stroked.pointer);
+    fillPathKept (g, stroked.pointer, pointerFill);
 
     const auto label = captionText (*palette, caption, t, hovered, bipolar);
     g.setColour (label.colour);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/look/KeptFill.h"
 #include "ui/look/Palette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -91,6 +92,9 @@ private:
     const Strokes& strokes (float pixelScale);
 
     Strokes kept;
+
+    // Their edge tables as the last fills made them.
+    KeptEdgeTable trackShadowFill, trackLineFill, valueGlowFill, pointerFill;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

@@ -1,4 +1,5 @@
 #include "ui/look/GradientFill.h"
+#include "ui/look/KeptFill.h"
 
 #include "ui/PixelDifference.h"
 #include "ui/look/FillTestShapes.h"
@@ -124,4 +125,49 @@ TEST (GradientFill, AColourFillIsJucesOwn)
         }
     }
     EXPECT_TRUE (sameBytes (ours, expected));
+}
+
+TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipChanges)
+{
+    juce::Path arc, other;
+    arc.addCentredArc (70.0f, 60.0f, 38.0f, 38.0f, 0.0f, -2.3f, 1.4f, true);
+    juce::PathStrokeType (8.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (arc, arc);
+    other.addEllipse (20.3f, 15.0f, 90.0f, 70.0f);
+
+    struct Step
+    {
+        const char* name;
+        const juce::Path* path;
+        ClipSetup setup;
+    };
+    const ClipSetup nothing = [] (juce::Graphics&) {};
+    const std::vector<Step> steps {
+        { "in a corner", &arc, [] (juce::Graphics& g) { g.reduceClipRegion (juce::Rectangle<int> (0, 0, 60, 50)); } },
+        { "the whole picture", &arc, nothing },
+        { "under a repaint's region", &arc, clipToRepaintRegion },
+        { "the same again", &arc, nothing },
+        { "another path", &other, nothing },
+        { "moved", &other, [] (juce::Graphics& g) { g.setOrigin ({ 3, -2 }); } },
+        { "scaled", &other, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.25f)); } },
+        { "back to the first", &arc, nothing },
+    };
+
+    tvui::KeptEdgeTable kept;
+    for (const auto& step : steps)
+    {
+        const auto paint = [&] (bool withJuce)
+        {
+            auto image = backdrop (juce::Image::ARGB);
+            {
+                juce::Graphics g (image);
+                step.setup (g);
+                g.setColour (juce::Colour (0x8cff2040));
+                withJuce ? g.fillPath (*step.path) : tvui::fillPathKept (g, *step.path, kept);
+            }
+            return image;
+        };
+        const auto expected = paint (true);
+        EXPECT_FALSE (sameBytes (expected, backdrop (juce::Image::ARGB))) << step.name << ": the case draws nothing";
+        EXPECT_TRUE (sameBytes (paint (false), expected)) << step.name;
+    }
 }

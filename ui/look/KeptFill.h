@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tvui
+{
+/** A path's edge table as the software renderer makes it for a fill, with
+    what it was made from. */
+struct KeptEdgeTable
+{
+    juce::Path path;
+    juce::AffineTransform transform;
+    juce::Rectangle<int> clipBounds;
+    std::unique_ptr<juce::EdgeTable> table;
+};
+
+/** Fills path with the current fill, as g.fillPath (path) does, to the same
+    bits, keeping the path's edge table in kept for the next fill of the
+    same path under the same transform and clip bounds.
+
+    A knob's track and value arcs are filled again on every frame of the
+    texture, the same outlines in the same place, and turning each outline
+    into an edge table is most of what their fill costs. Through another
+    renderer than the software one this is g.fillPath. Message thread. */
+void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept);
+} // namespace tvui
