@@ -3,6 +3,7 @@
 #include "ui/look/PaintHelpers.h"
 
 #include <cmath>
+#include <vector>
 
 namespace tvui
 {
@@ -10,9 +11,52 @@ namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 
+/** The outlines a glyph fills, in the order it fills them: what
+    Graphics::strokePath, drawEllipse and fillEllipse would fill, stroked at
+    the context's pixel scale. */
+struct Outlines
+{
+    float pixelScale;
+    std::vector<juce::Path> paths;
+
+    void fill (juce::Path p) { paths.push_back (std::move (p)); }
+
+    void strokePath (const juce::Path& p, const juce::PathStrokeType& type)
+    {
+        juce::Path stroke;
+        type.createStrokedPath (stroke, p, {}, pixelScale);
+        fill (std::move (stroke));
+    }
+
+    void drawEllipse (float x, float y, float w, float h, float lineThickness)
+    {
+        const juce::Rectangle<float> area (x, y, w, h);
+        juce::Path p;
+        if (area.getWidth() == area.getHeight())
+        {
+            p.addEllipse (area.expanded (lineThickness * 0.5f));
+            p.addEllipse (area.reduced (lineThickness * 0.5f));
+            p.setUsingNonZeroWinding (false);
+            fill (std::move (p));
+        }
+        else
+        {
+            p.addEllipse (area);
+            strokePath (p, juce::PathStrokeType (lineThickness));
+        }
+    }
+
+    void fillEllipse (float x, float y, float w, float h)
+    {
+        juce::Path p;
+        p.addEllipse (x, y, w, h);
+        fill (std::move (p));
+    }
+};
+
 struct Glyph
 {
-    juce::Graphics& g;
+    Outlines& g;
     float cx, cy, s, strokeWidth, time;
 
     juce::Point<float> centre() const { return { cx, cy }; }
@@ -154,11 +198,11 @@ void smilingFace (const Glyph& q)
 }
 } // namespace
 
-void drawMoodGlyph (juce::Graphics& g, int mood, juce::Rectangle<float> area, juce::Colour colour, float strokeWidth,
-                    float time)
+std::vector<juce::Path> moodGlyphOutlines (int mood, juce::Rectangle<float> area, float strokeWidth, float time,
+                                           float pixelScale)
 {
-    g.setColour (colour);
-    const Glyph q { g, area.getCentreX(), area.getCentreY(), juce::jmin (area.getWidth(), area.getHeight()),
+    Outlines outlines { pixelScale, {} };
+    const Glyph q { outlines, area.getCentreX(), area.getCentreY(), juce::jmin (area.getWidth(), area.getHeight()),
                     strokeWidth, time };
 
     switch (mood)
@@ -172,5 +216,15 @@ void drawMoodGlyph (juce::Graphics& g, int mood, juce::Rectangle<float> area, ju
         case 6: heart (q); break;
         default: smilingFace (q); break;
     }
+    return std::move (outlines.paths);
+}
+
+void drawMoodGlyph (juce::Graphics& g, int mood, juce::Rectangle<float> area, juce::Colour colour, float strokeWidth,
+                    float time)
+{
+    g.setColour (colour);
+    for (const auto& outline :
+         moodGlyphOutlines (mood, area, strokeWidth, time, g.getInternalContext().getPhysicalPixelScaleFactor()))
+        g.fillPath (outline);
 }
 } // namespace tvui

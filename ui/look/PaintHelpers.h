@@ -83,4 +83,10 @@ void drawIcon (juce::Graphics& g, int id, juce::Rectangle<float> area, juce::Col
     EUPHORIC, AGGRESSIVE and DARK glyphs. */
 void drawMoodGlyph (juce::Graphics& g, int mood, juce::Rectangle<float> area, juce::Colour colour, float strokeWidth,
                     float time);
+
+/** The outlines drawMoodGlyph fills, in its order, for a context whose
+    physical pixel scale is pixelScale: filling each with g.fillPath draws
+    the glyph. */
+std::vector<juce::Path> moodGlyphOutlines (int mood, juce::Rectangle<float> area, float strokeWidth, float time,
+                                           float pixelScale);
 } // namespace tvui

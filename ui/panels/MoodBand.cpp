@@ -4,6 +4,7 @@
 #include "processor/TalverenProcessor.h"
 #include "ui/ParamValue.h"
 #include "ui/look/GradientFill.h"
+#include "ui/look/KeptFill.h"
 #include "ui/look/PaintHelpers.h"
 #include "ui/look/TextureDraw.h"
 
@@ -28,12 +29,24 @@ juce::Point<float> ringPoint (juce::Point<float> centre, float v, float a)
              centre.y + std::sin (ringTilt) * x + std::cos (ringTilt) * y };
 }
 
-void strokeRingHalf (juce::Graphics& g, const juce::Path& half, float e)
+/** The shadow and the line of one half of the ring, as strokePath fills
+    them at the context's pixel scale. */
+std::array<juce::Path, 2> ringHalfOutlines (const juce::Path& half, float pixelScale)
+{
+    std::array<juce::Path, 2> outlines;
+    juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (outlines[0], half, {}, pixelScale);
+    juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (outlines[1], half, {}, pixelScale);
+    return outlines;
+}
+
+void fillRingHalf (juce::Graphics& g, const juce::Path* outlines, KeptEdgeTable* fills, float e)
 {
     g.setColour (juce::Colours::black.withAlpha (0.18f * e));
-    g.strokePath (half, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    fillPathKept (g, outlines[0], fills[0]);
     g.setColour (juce::Colours::white.withAlpha (0.92f * e));
-    g.strokePath (half, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    fillPathKept (g, outlines[1], fills[1]);
 }
 
 void paintStar (juce::Graphics& g, juce::Point<float> p, float r, float e)
@@ -148,7 +161,27 @@ void MoodBand::paint (juce::Graphics& g)
         const auto glyphColour = palette->bg.interpolatedWith (palette->text, e);
         const float time = (i == m || i == hover) ? palette->seconds() : 0.0f;
         const float inner = juce::jmax (s - 8.0f, 0.0f);
-        drawMoodGlyph (g, i, { gx + 4.0f, gy + 4.0f, inner, inner }, glyphColour, 1.9f, time);
+        const juce::Rectangle<float> glyphArea (gx + 4.0f, gy + 4.0f, inner, inner);
+        if (time != 0.0f)
+        {
+            drawMoodGlyph (g, i, glyphArea, glyphColour, 1.9f, time);
+        }
+        else
+        {
+            auto& kept = keptGlyphs[(size_t) i];
+            const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+            if (kept.outlines.empty() || kept.area != glyphArea || kept.strokeWidth != 1.9f || kept.pixelScale != pixelScale)
+            {
+                kept.outlines = moodGlyphOutlines (i, glyphArea, 1.9f, 0.0f, pixelScale);
+                kept.fills = std::vector<KeptEdgeTable> (kept.outlines.size());
+                kept.area = glyphArea;
+                kept.strokeWidth = 1.9f;
+                kept.pixelScale = pixelScale;
+            }
+            g.setColour (glyphColour);
+            for (size_t k = 0; k < kept.outlines.size(); ++k)
+                fillPathKept (g, kept.outlines[k], kept.fills[k]);
+        }
 
         const auto nameColour = palette->bg.withAlpha (i == m ? 1.0f : 0.78f);
         g.setColour (nameColour);
@@ -172,21 +205,36 @@ void MoodBand::paintOrbit (juce::Graphics& g, juce::Point<float> centre, float e
 
     // The ring's near half (sin a > 0) passes in front of the disc, the far
     // half behind it; each half is one path.
-    juce::Path front, back;
-    bool previousFront = false;
-    for (int j = 0; j <= 72; ++j)
+    // The ring stands still while the selection has settled: its outlines
+    // are kept while its centre, size and pixel scale stay put.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto& ring = keptRing;
+    if (ring.centre != centre || ring.v != v || ring.pixelScale != pixelScale)
     {
-        const float a = juce::MathConstants<float>::twoPi * (float) j / 72.0f;
-        const bool isFront = std::sin (a) > 0.0f;
-        const auto p = ringPoint (centre, v, a);
-        auto& half = isFront ? front : back;
+        juce::Path front, back;
+        bool previousFront = false;
+        for (int j = 0; j <= 72; ++j)
+        {
+            const float a = juce::MathConstants<float>::twoPi * (float) j / 72.0f;
+            const bool isFront = std::sin (a) > 0.0f;
+            const auto p = ringPoint (centre, v, a);
+            auto& half = isFront ? front : back;
 
-        if (j == 0 || isFront != previousFront)
-            half.startNewSubPath (p);
-        else
-            half.lineTo (p);
+            if (j == 0 || isFront != previousFront)
+                half.startNewSubPath (p);
+            else
+                half.lineTo (p);
 
-        previousFront = isFront;
+            previousFront = isFront;
+        }
+
+        const auto backOutlines = ringHalfOutlines (back, pixelScale);
+        const auto frontOutlines = ringHalfOutlines (front, pixelScale);
+        ring.outlines = { backOutlines[0], backOutlines[1], frontOutlines[0], frontOutlines[1] };
+        ring.fills = {};
+        ring.centre = centre;
+        ring.v = v;
+        ring.pixelScale = pixelScale;
     }
 
     const float theta = palette->seconds() * 1.3f;
@@ -195,14 +243,14 @@ void MoodBand::paintOrbit (juce::Graphics& g, juce::Point<float> centre, float e
     const float starRadius = depth * 2.5f + 5.0f;
     const bool starInFront = std::sin (theta) > 0.0f;
 
-    strokeRingHalf (g, back, e);
+    fillRingHalf (g, ring.outlines.data(), ring.fills.data(), e);
     if (! starInFront)
         paintStar (g, starPoint, starRadius, e);
 
     g.setColour (palette->bg.withAlpha (0.92f * e));
     g.fillEllipse (centre.x - v, centre.y - v, 2.0f * v, 2.0f * v);
 
-    strokeRingHalf (g, front, e);
+    fillRingHalf (g, ring.outlines.data() + 2, ring.fills.data() + 2, e);
     if (starInFront)
         paintStar (g, starPoint, starRadius, e);
 }

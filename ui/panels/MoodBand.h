@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/look/KeptFill.h"
 #include "ui/look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 class TalverenProcessor;
 
@@ -65,6 +67,31 @@ private:
     /** The ring, disc and star around mood i's glyph, e its selection. */
     void paintOrbit (juce::Graphics& g, juce::Point<float> centre, float e) const;
     void paintFooter (juce::Graphics& g, int mood) const;
+
+    /** A glyph that does not turn, as its last paint filled it: the
+        outlines and their edge tables, kept while its size, stroke and
+        pixel scale stay put. Only the selected and the hovered glyph turn,
+        so the others are filled on every frame of the texture from here. */
+    struct KeptGlyph
+    {
+        juce::Rectangle<float> area;
+        float strokeWidth = 0.0f, pixelScale = 0.0f;
+        std::vector<juce::Path> outlines;
+        std::vector<KeptEdgeTable> fills;
+    };
+    std::array<KeptGlyph, 8> keptGlyphs;
+
+    /** The ring's outlines, back shadow and line then front ones, as the
+        last paint filled them. Several rings show while the selection
+        moves; then they are made again. */
+    struct KeptRing
+    {
+        juce::Point<float> centre;
+        float v = -1.0f, pixelScale = 0.0f;
+        std::array<juce::Path, 4> outlines;
+        std::array<KeptEdgeTable, 4> fills;
+    };
+    mutable KeptRing keptRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MoodBand)
 };
