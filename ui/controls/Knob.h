@@ -95,6 +95,7 @@ private:
 
     // Their edge tables as the last fills made them.
     KeptEdgeTable trackShadowFill, trackLineFill, valueGlowFill, pointerFill;
+    KeptEdgeTable capShadowFill, capFill, capHighlightFill, capRimFill;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

@@ -171,7 +171,7 @@ void fillRectWithGradient (juce::Graphics& g, juce::Rectangle<float> area)
         g.fillRect (area);
 }
 
-void fillPathWithGradient (juce::Graphics& g, const juce::Path& path)
+void fillPathWithGradient (juce::Graphics& g, const juce::Path& path, KeptEdgeTable* kept)
 {
     auto* state = stateForGradient (g);
     if (state == nullptr)
@@ -188,7 +188,9 @@ void fillPathWithGradient (juce::Graphics& g, const juce::Path& path)
     if (! path.getBoundsTransformed (trans).getSmallestIntegerContainer().intersects (clipRect))
         return;
 
-    if (! fillShape (*state, *new EdgeTableRegion (clipRect, path, trans)))
+    auto* region = kept != nullptr ? new EdgeTableRegion (keptEdgeTable (*kept, path, trans, clipRect))
+                                   : new EdgeTableRegion (clipRect, path, trans);
+    if (! fillShape (*state, *region))
         g.fillPath (path);
 }
 } // namespace tvui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/look/KeptFill.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tvui
@@ -18,6 +20,7 @@ namespace tvui
 void fillRectWithGradient (juce::Graphics& g, juce::Rectangle<float> area);
 
 /** Fills path with the current fill, as g.fillPath (path) does, to the same
-    bits; see fillRectWithGradient. */
-void fillPathWithGradient (juce::Graphics& g, const juce::Path& path);
+    bits; see fillRectWithGradient. With kept, the path's edge table is taken
+    from there when it was made for the same place and clip. */
+void fillPathWithGradient (juce::Graphics& g, const juce::Path& path, KeptEdgeTable* kept = nullptr);
 } // namespace tvui

@@ -23,14 +23,19 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     if (! path.getBoundsTransformed (trans).getSmallestIntegerContainer().intersects (clipRect))
         return;
 
-    if (kept.table == nullptr || kept.clipBounds != clipRect || kept.transform != trans || ! (kept.path == path))
-    {
-        kept.table = std::make_unique<juce::EdgeTable> (clipRect, path, trans);
-        kept.path = path;
-        kept.transform = trans;
-        kept.clipBounds = clipRect;
-    }
+    state->fillShape (*new renderer::EdgeTableRegion (keptEdgeTable (kept, path, trans, clipRect)), false);
+}
 
-    state->fillShape (*new renderer::EdgeTableRegion (*kept.table), false);
+const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& path,
+                                      const juce::AffineTransform& transform, juce::Rectangle<int> clipBounds)
+{
+    if (kept.table == nullptr || kept.clipBounds != clipBounds || kept.transform != transform || ! (kept.path == path))
+    {
+        kept.table = std::make_unique<juce::EdgeTable> (clipBounds, path, transform);
+        kept.path = path;
+        kept.transform = transform;
+        kept.clipBounds = clipBounds;
+    }
+    return *kept.table;
 }
 } // namespace tvui

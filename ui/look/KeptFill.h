@@ -25,4 +25,10 @@ struct KeptEdgeTable
     into an edge table is most of what their fill costs. Through another
     renderer than the software one this is g.fillPath. Message thread. */
 void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept);
+
+/** The edge table the software renderer makes for path under transform and
+    clipBounds: kept's, made again first when it was made from anything
+    else. */
+const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& path,
+                                      const juce::AffineTransform& transform, juce::Rectangle<int> clipBounds);
 } // namespace tvui

@@ -87,8 +87,12 @@ juce::Colour blend3 (const std::array<juce::Colour, 3>& accent, float t)
     return accent[0].interpolatedWith (mid, 2.0f * (t - 0.5f));
 }
 
-void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area)
+void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, KeptEdgeTable* kept)
 {
+    KeptEdgeTable forBothFills;
+    if (kept == nullptr)
+        kept = &forBothFills;
+
     juce::ColourGradient body (juce::Colour (0xffffffff), 0.0f, area.getY(),
                                juce::Colour (0xfffbe9ff), 0.0f, area.getBottom(), false);
     body.addColour (0.18, juce::Colour (0xfffff0f7));
@@ -98,7 +102,7 @@ void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<floa
     body.addColour (0.68, juce::Colour (0xffffffff));
     body.addColour (0.82, juce::Colour (0xffffe3cf));
     g.setGradientFill (body);
-    fillPathWithGradient (g, path);
+    fillPathWithGradient (g, path, kept);
 
     juce::ColourGradient sheen (juce::Colour (0x00ff9ad5), area.getX(), area.getY(),
                                 juce::Colour (0x00ffc89a), area.getRight(), area.getBottom(), false);
@@ -106,7 +110,7 @@ void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<floa
     sheen.addColour (0.55, juce::Colour (0x5578e6ff));
     sheen.addColour (0.8, juce::Colour (0x55ffc89a));
     g.setGradientFill (sheen);
-    fillPathWithGradient (g, path);
+    fillPathWithGradient (g, path, kept);
 }
 
 void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha)

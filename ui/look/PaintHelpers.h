@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/look/KeptFill.h"
 #include "ui/look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,8 +46,10 @@ juce::Path starPath (juce::Point<float> centre, float r, float k);
 juce::Colour blend3 (const std::array<juce::Colour, 3>& accent, float t);
 
 /** Fills path with the liquid-chrome gradient (title logo, knob cap) laid
-    over area, plus a pink-cyan-amber diagonal sheen. */
-void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area);
+    over area, plus a pink-cyan-amber diagonal sheen. Both fills take the
+    path's edge table from kept, which a caller drawing the same chrome
+    again can hold on to. */
+void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, KeptEdgeTable* kept = nullptr);
 
 /** The top sheen of pills and primary buttons: white at alpha `alpha`
     along area's top edge, fading to nothing at half its height. */

@@ -152,7 +152,7 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
         { "back to the first", &arc, nothing },
     };
 
-    tvui::KeptEdgeTable kept;
+    tvui::KeptEdgeTable kept, keptForGradient;
     for (const auto& step : steps)
     {
         const auto paint = [&] (bool withJuce)
@@ -163,6 +163,10 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
                 step.setup (g);
                 g.setColour (juce::Colour (0x8cff2040));
                 withJuce ? g.fillPath (*step.path) : tvui::fillPathKept (g, *step.path, kept);
+                // And a gradient down the page over it, from a table of its own.
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0x99ffffff), 0.0f, 10.0f,
+                                                         juce::Colour (0x4d2040ff), 0.0f, 100.0f, false));
+                withJuce ? g.fillPath (*step.path) : tvui::fillPathWithGradient (g, *step.path, &keptForGradient);
             }
             return image;
         };
