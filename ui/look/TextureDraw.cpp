@@ -640,6 +640,34 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
     region->edgeTable.iterate (fill);
 }
 
+namespace
+{
+/** dest[i].blend (src[i]) along a row. An opaque source pixel's blend is the
+    source pixel itself (what it leaves of the destination rounds to
+    nothing), so runs of four opaque pixels, as the backdrop is made of,
+    are stored as they are. */
+void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
+{
+    int i = 0;
+#if TV_TEXTURE_SSE2
+    static_assert (sizeof (juce::PixelARGB) == 4, "four bytes a pixel");
+    const auto notAlpha = _mm_set1_epi32 ((int) 0x00ffffff);
+    const auto allOnes = _mm_set1_epi32 (-1);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_or_si128 (four, notAlpha), allOnes)) == 0xffff)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), four);
+        else
+            for (int k = i; k < i + 4; ++k)
+                dest[k].blend (src[k]);
+    }
+#endif
+    for (; i < n; ++i)
+        dest[i].blend (src[i]);
+}
+} // namespace
+
 void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
 {
     State* current = nullptr;
@@ -687,8 +715,7 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
             const auto* src = reinterpret_cast<const juce::PixelARGB*> (srcData.getPixelPointer (r.getX() - tx, y - ty));
             // A clip of whole rectangles covers its pixels fully: each
             // takes the fill's plain blend.
-            for (int i = 0, n = r.getWidth(); i < n; ++i)
-                dest[i].blend (src[i]);
+            blendRow (dest, src, r.getWidth());
         }
     }
 }

@@ -136,7 +136,11 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
 
 TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset)
 {
-    const auto source = noisyPicture (juce::Image::ARGB, 150, 110, 13);
+    // Its top rows opaque, as a backdrop is, the rest mixed.
+    auto source = noisyPicture (juce::Image::ARGB, 150, 110, 13);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < source.getWidth(); ++x)
+            source.setPixelAt (x, y, source.getPixelAt (x, y).withAlpha ((juce::uint8) 255));
 
     struct Case
     {
