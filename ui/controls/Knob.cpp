@@ -218,18 +218,12 @@ void Knob::paint (juce::Graphics& g)
     juce::Path cap;
     cap.addEllipse (capSquare);
 
-    // The cap's ellipses are the outlines fillEllipse and drawEllipse make,
-    // filled with edge tables kept from the last frame.
-    const auto ellipse = [] (juce::Rectangle<float> area)
-    {
-        juce::Path p;
-        p.addEllipse (area);
-        return p;
-    };
+    // The cap's ellipses are the outlines fillEllipse and drawEllipse fill,
+    // with edge tables kept from the last frame.
 
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     const auto shadowSide = juce::jmax (2.0f * q + 3.0f, 0.0f);
-    fillPathKept (g, ellipse ({ c.x - q - 1.5f, c.y - q + 1.0f, shadowSide, shadowSide }), capShadowFill);
+    fillPathKept (g, ellipseOutline ({ c.x - q - 1.5f, c.y - q + 1.0f, shadowSide, shadowSide }), capShadowFill);
 
     drawChrome (g, cap, capSquare, &capFill);
 
@@ -237,16 +231,11 @@ void Knob::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.75f), left + 0.6f * q, top + 0.35f * q,
                                              juce::Colours::white.withAlpha (0.0f), left + 1.4f * q, top + 0.35f * q, true));
     const auto highlightSide = juce::jmax (2.0f * q - 0.24f * q, 0.0f);
-    fillPathKept (g, ellipse ({ left + 0.12f * q, top + 0.12f * q, highlightSide, highlightSide }), capHighlightFill);
+    fillPathKept (g, ellipseOutline ({ left + 0.12f * q, top + 0.12f * q, highlightSide, highlightSide }), capHighlightFill);
 
-    // A one-pixel circle, as drawEllipse draws it: the two edges of the
-    // line, filled even-odd.
     g.setColour (palette->bg.withAlpha (hovered ? 0.55f : 0.35f));
-    juce::Path rim;
-    rim.addEllipse (capSquare.expanded (0.5f));
-    rim.addEllipse (capSquare.reduced (0.5f));
-    rim.setUsingNonZeroWinding (false);
-    fillPathKept (g, rim, capRimFill);
+    fillPathKept (g, ellipseLineOutline (capSquare, 1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()),
+                  capRimFill);
 
     g.setColour (palette->bg);
     fillPathKept (g, stroked.pointer, pointerFill);

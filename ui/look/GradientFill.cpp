@@ -180,12 +180,9 @@ void fillPathWithGradient (juce::Graphics& g, const juce::Path& path, KeptEdgeTa
         return;
     }
 
-    if (g.getInternalContext().isClipEmpty() || path.isEmpty())
-        return;
-
-    const auto trans = state->transform.getTransformWith ({});
-    const auto clipRect = state->clip->getClipBounds();
-    if (! path.getBoundsTransformed (trans).getSmallestIntegerContainer().intersects (clipRect))
+    juce::AffineTransform trans;
+    juce::Rectangle<int> clipRect;
+    if (! renderer::pathFillPlace (g, *state, path, trans, clipRect))
         return;
 
     auto* region = kept != nullptr ? new EdgeTableRegion (keptEdgeTable (*kept, path, trans, clipRect))

@@ -15,12 +15,9 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
 
     // What the renderer's fillPath does, with the edge table it would make
     // taken from kept when it was made from the same things.
-    if (g.getInternalContext().isClipEmpty() || path.isEmpty() || state->clip == nullptr)
-        return;
-
-    const auto trans = state->transform.getTransformWith ({});
-    const auto clipRect = state->clip->getClipBounds();
-    if (! path.getBoundsTransformed (trans).getSmallestIntegerContainer().intersects (clipRect))
+    juce::AffineTransform trans;
+    juce::Rectangle<int> clipRect;
+    if (! renderer::pathFillPlace (g, *state, path, trans, clipRect))
         return;
 
     state->fillShape (*new renderer::EdgeTableRegion (keptEdgeTable (kept, path, trans, clipRect)), false);
@@ -37,5 +34,29 @@ const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& pat
         kept.clipBounds = clipBounds;
     }
     return *kept.table;
+}
+
+juce::Path ellipseOutline (juce::Rectangle<float> area)
+{
+    juce::Path p;
+    p.addEllipse (area);
+    return p;
+}
+
+juce::Path ellipseLineOutline (juce::Rectangle<float> area, float lineThickness, float pixelScale)
+{
+    juce::Path p;
+    if (area.getWidth() == area.getHeight())
+    {
+        p.addEllipse (area.expanded (lineThickness * 0.5f));
+        p.addEllipse (area.reduced (lineThickness * 0.5f));
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    juce::Path stroke;
+    p.addEllipse (area);
+    juce::PathStrokeType (lineThickness).createStrokedPath (stroke, p, {}, pixelScale);
+    return stroke;
 }
 } // namespace tvui

@@ -26,6 +26,14 @@ struct KeptEdgeTable
     renderer than the software one this is g.fillPath. Message thread. */
 void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept);
 
+/** The outline g.fillEllipse (area) fills. */
+juce::Path ellipseOutline (juce::Rectangle<float> area);
+
+/** The outline g.drawEllipse (area, lineThickness) fills in a context of
+    the given physical pixel scale: a circle's two edges filled even-odd,
+    any other ellipse stroked. */
+juce::Path ellipseLineOutline (juce::Rectangle<float> area, float lineThickness, float pixelScale);
+
 /** The edge table the software renderer makes for path under transform and
     clipBounds: kept's, made again first when it was made from anything
     else. */

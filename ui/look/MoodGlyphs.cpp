@@ -30,28 +30,10 @@ struct Outlines
 
     void drawEllipse (float x, float y, float w, float h, float lineThickness)
     {
-        const juce::Rectangle<float> area (x, y, w, h);
-        juce::Path p;
-        if (area.getWidth() == area.getHeight())
-        {
-            p.addEllipse (area.expanded (lineThickness * 0.5f));
-            p.addEllipse (area.reduced (lineThickness * 0.5f));
-            p.setUsingNonZeroWinding (false);
-            fill (std::move (p));
-        }
-        else
-        {
-            p.addEllipse (area);
-            strokePath (p, juce::PathStrokeType (lineThickness));
-        }
+        fill (ellipseLineOutline ({ x, y, w, h }, lineThickness, pixelScale));
     }
 
-    void fillEllipse (float x, float y, float w, float h)
-    {
-        juce::Path p;
-        p.addEllipse (x, y, w, h);
-        fill (std::move (p));
-    }
+    void fillEllipse (float x, float y, float w, float h) { fill (ellipseOutline ({ x, y, w, h })); }
 };
 
 struct Glyph

@@ -28,6 +28,21 @@ inline State* softwareState (juce::Graphics& g)
     auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
     return renderer != nullptr ? &StateAccess::current (*renderer) : nullptr;
 }
+
+/** Where the renderer's fillPath fills path: the transform it applies and
+    the clip's bounds, which its edge table is made under. False where it
+    fills nothing. */
+inline bool pathFillPlace (juce::Graphics& g, const State& state, const juce::Path& path,
+                           juce::AffineTransform& transform, juce::Rectangle<int>& clipBounds)
+{
+    if (g.getInternalContext().isClipEmpty() || path.isEmpty() || state.clip == nullptr)
+        return false;
+
+    transform = state.transform.getTransformWith ({});
+    clipBounds = state.clip->getClipBounds();
+    return path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds);
+}
+
 /** An edge-table filler's rectangle callbacks, line by line through its
     own setEdgeTableYPos and line callbacks, as the renderer's fillers do. */
 template <typename Filler>
