@@ -1,8 +1,14 @@
 #pragma once
 
-// Clips the fill tests draw under, as the editor's paints meet them.
+// Clips the fill tests draw under, as the editor's paints meet them, and
+// their comparison with JUCE's own drawing.
 
+#include "ui/PixelDifference.h"
+
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
 
 namespace tvui::test
 {
@@ -25,5 +31,16 @@ inline void clipToRepaintRegion (juce::Graphics& g)
     areas.add ({ 150, 100, 30, 30 });
     g.reduceClipRegion (areas);
     g.excludeClipRegion ({ 30, 20, 9, 9 });
+}
+
+/** paint (true) draws a case with JUCE and paint (false) with the fill under
+    test, each onto its own copy of untouched: the case must change some
+    pixel, and both must leave the same bytes. */
+template <typename Paint>
+void expectJucesBytes (Paint&& paint, const juce::Image& untouched, const std::string& name)
+{
+    const auto expected = paint (true);
+    EXPECT_FALSE (sameBytes (expected, untouched)) << name << ": the case draws nothing";
+    EXPECT_TRUE (sameBytes (paint (false), expected)) << name;
 }
 } // namespace tvui::test

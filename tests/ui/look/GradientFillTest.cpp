@@ -18,6 +18,7 @@ juce::Image backdrop (juce::Image::PixelFormat format)
 }
 
 using tvui::test::clipToRepaintRegion;
+using tvui::test::expectJucesBytes;
 using tvui::test::roundedBand;
 
 using ClipSetup = std::function<void (juce::Graphics&)>;
@@ -99,9 +100,7 @@ TEST (GradientFill, GivesTheBytesJuceDrawsForEveryGradientClipAndTransform)
 
                     const auto name = std::string (gradient.name) + ", " + clip.name + (asPath ? ", path" : ", rectangle")
                                     + (target == juce::Image::RGB ? ", onto RGB" : "");
-                    const auto expected = paint (true);
-                    EXPECT_FALSE (sameBytes (expected, backdrop (target))) << name << ": the case draws nothing";
-                    EXPECT_TRUE (sameBytes (paint (false), expected)) << name;
+                    expectJucesBytes (paint, backdrop (target), name);
                 }
 }
 
@@ -170,8 +169,6 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
             }
             return image;
         };
-        const auto expected = paint (true);
-        EXPECT_FALSE (sameBytes (expected, backdrop (juce::Image::ARGB))) << step.name << ": the case draws nothing";
-        EXPECT_TRUE (sameBytes (paint (false), expected)) << step.name;
+        expectJucesBytes (paint, backdrop (juce::Image::ARGB), step.name);
     }
 }

@@ -38,6 +38,7 @@ juce::Image backdrop (juce::Image::PixelFormat format)
 using ClipSetup = std::function<void (juce::Graphics&)>;
 
 using tvui::test::clipToRepaintRegion;
+using tvui::test::expectJucesBytes;
 using tvui::test::roundedBand;
 
 juce::Path arcOutline()
@@ -128,9 +129,7 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
             return image;
         };
 
-        const auto expected = paint (true);
-        EXPECT_FALSE (sameBytes (expected, backdrop (c.target))) << c.name << ": the case draws nothing";
-        EXPECT_TRUE (sameBytes (paint (false), expected)) << c.name;
+        expectJucesBytes (paint, backdrop (c.target), c.name);
     }
 }
 
@@ -201,8 +200,6 @@ TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset
             return image;
         };
 
-        const auto expected = paint (true);
-        EXPECT_FALSE (sameBytes (expected, backdrop (juce::Image::ARGB))) << c.name << ": the case draws nothing";
-        EXPECT_TRUE (sameBytes (paint (false), expected)) << c.name;
+        expectJucesBytes (paint, backdrop (juce::Image::ARGB), c.name);
     }
 }
