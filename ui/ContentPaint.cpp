@@ -6,6 +6,7 @@
 #include "engine/MoodTable.h"
 #include "processor/TalverenProcessor.h"
 #include "ui/ParamValue.h"
+#include "ui/look/LargeImage.h"
 #include "ui/look/PaintHelpers.h"
 #include "ui/look/TextureDraw.h"
 
@@ -331,8 +332,8 @@ void Content::paintBackdrop (juce::Graphics& g)
         {
             // ARGB and clear: the backdrop covers the window's edge pixels
             // only in part, as it does when drawn directly.
-            windowImage = juce::Image (juce::Image::ARGB, (int) std::ceil ((float) getWidth() * k),
-                                       (int) std::ceil ((float) getHeight() * k), true);
+            windowImage = largeImage (juce::Image::ARGB, (int) std::ceil ((float) getWidth() * k),
+                                      (int) std::ceil ((float) getHeight() * k));
             juce::Graphics wg (windowImage);
             wg.addTransform (juce::AffineTransform::scale (k));
             wg.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);

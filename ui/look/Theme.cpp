@@ -4,6 +4,7 @@
 #include "ui/look/Theme.h"
 
 #include "ui/look/LaneSine.h"
+#include "ui/look/LargeImage.h"
 #include "ui/look/PaintHelpers.h"
 #include "ui/look/RoundedRectShadow.h"
 
@@ -28,8 +29,8 @@ struct RampStop
 /** A cleared image of designSize × renderScale pixels (truncated). */
 juce::Image scaledImage (juce::Image::PixelFormat format, juce::Rectangle<float> designSize, float renderScale)
 {
-    return juce::Image (format, juce::jmax (1, (int) (designSize.getWidth() * renderScale)),
-                        juce::jmax (1, (int) (designSize.getHeight() * renderScale)), true);
+    return largeImage (format, juce::jmax (1, (int) (designSize.getWidth() * renderScale)),
+                       juce::jmax (1, (int) (designSize.getHeight() * renderScale)));
 }
 
 /** A soft glow: a radial fade of colour from alpha `strength` at the centre
