@@ -37,8 +37,30 @@ const std::array<KnobSpec, 7>& knobSpecs()
 }
 } // namespace
 
+namespace
+{
+/** The dense layers of the process's first editor, started as its content
+    is built; none when the shared images exist, which hold them or will. */
+std::unique_ptr<BackdropRender> startFirstBackdrop (TalverenProcessor& processor, int mood)
+{
+    if (SharedImages::liveCount() > 0)
+        return nullptr;
+
+    const auto frames = Content::frames();
+    BackdropRender::Inputs inputs;
+    inputs.designSize = { Content::designWidth, Content::designHeight };
+    inputs.renderScale = Content::renderScaleFor (processor.uiScale);
+    inputs.accents = Content::moodAccents (mood);
+    inputs.timelineCard = frames.timelineCard;
+    inputs.soundCard = frames.soundCard;
+    inputs.moodRect = frames.mood;
+    return std::make_unique<BackdropRender> (inputs);
+}
+} // namespace
+
 Content::Content (TalverenProcessor* processorToUse)
     : processor (processorToUse),
+      firstBackdrop (startFirstBackdrop (*processorToUse, moodIndex (*processorToUse))),
       moodBand (processorToUse, &palette),
       keyDrop (processorToUse, &palette, tv::ParamIds::key, "KEY"),
       styleDrop (processorToUse, &palette, tv::ParamIds::rhythm, "STYLE"),
@@ -158,12 +180,21 @@ void Content::watchStates()
         watched.shown = watched.read();
 }
 
+Content::Frames Content::frames()
+{
+    return { { 22.0f, 6.0f, 270.0f, 52.0f },
+             { 20.0f, 64.0f, 1000.0f, 180.0f },
+             { 20.0f, 322.0f, 1000.0f, 252.0f },
+             { 20.0f, 586.0f, 1000.0f, 120.0f } };
+}
+
 void Content::resized()
 {
-    titleRect = { 22.0f, 6.0f, 270.0f, 52.0f };
-    moodRect = { 20.0f, 64.0f, 1000.0f, 180.0f };
-    timelineCard = { 20.0f, 322.0f, 1000.0f, 252.0f };
-    soundCard = { 20.0f, 586.0f, 1000.0f, 120.0f };
+    const auto f = frames();
+    titleRect = f.title;
+    moodRect = f.mood;
+    timelineCard = f.timelineCard;
+    soundCard = f.soundCard;
 
     backgroundImage = {};
     titleImage = {};
@@ -224,6 +255,11 @@ void Content::setScale (float scale, bool persist)
 
     if (onScaleChange)
         onScaleChange (scale);
+}
+
+float Content::renderScaleFor (float uiScale)
+{
+    return 2.0f * juce::jmax (uiScale, 1.0f);
 }
 
 void Content::setRenderScale (float newRenderScale)

@@ -6,6 +6,7 @@
 #include "ui/controls/Knob.h"
 #include "ui/controls/Seg.h"
 #include "ui/controls/Spice.h"
+#include "ui/look/BackdropRender.h"
 #include "ui/look/LnF.h"
 #include "ui/look/Palette.h"
 #include "ui/look/SharedImages.h"
@@ -56,6 +57,8 @@ public:
     /** Renders backgroundImage (and the cards and title when they are null),
         or takes it from the images every editor shares when they hold it. */
     void renderBackground();
+    /** What the dense layers are rendered for now. */
+    BackdropRender::Inputs backdropInputs() const;
     /** Renders cardsImage, or takes it from the shared images. */
     void renderCards();
     /** Renders titleImage and places the title gem, or takes both from the
@@ -65,6 +68,15 @@ public:
     /** Sets the cached images' density (pixels per design pixel); a change
         drops them so the next paint renders them again. */
     void setRenderScale (float newRenderScale);
+    /** The density the editor renders the cached images at for a UI scale. */
+    static float renderScaleFor (float uiScale);
+
+    /** Where the title, the mood band and the two cards lie, in design pixels. */
+    struct Frames
+    {
+        juce::Rectangle<float> title, mood, timelineCard, soundCard;
+    };
+    static Frames frames();
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
@@ -90,6 +102,9 @@ public:
     std::function<void (float)> onScaleChange;
     Palette palette;
     TalverenProcessor* processor;
+    /** The first editor's dense layers, started before the children are
+        built; null when other editors' images are about, or once taken. */
+    std::unique_ptr<BackdropRender> firstBackdrop;
     LnF lnf;
     MoodBand moodBand;
     Drop keyDrop;

@@ -204,6 +204,18 @@ SharedImages::Key imageKey (SharedImages::Key::Kind kind, float scale, float den
 }
 } // namespace
 
+BackdropRender::Inputs Content::backdropInputs() const
+{
+    BackdropRender::Inputs inputs;
+    inputs.designSize = getLocalBounds();
+    inputs.renderScale = renderScale;
+    inputs.accents = palette.accent;
+    inputs.timelineCard = timelineCard;
+    inputs.soundCard = soundCard;
+    inputs.moodRect = moodRect;
+    return inputs;
+}
+
 void Content::renderBackground()
 {
     backgroundAccents = palette.accent;
@@ -218,11 +230,24 @@ void Content::renderBackground()
         if (cardsImage.isNull())
             cardsImage = sharedImages->find (cardsKey);
 
-        if (cardsImage.isNull())
+        BackdropRender::Layers early;
+        const bool tookEarly = cardsImage.isNull() && firstBackdrop != nullptr
+                            && firstBackdrop->take (backdropInputs(), early);
+        firstBackdrop.reset();
+
+        if (tookEarly)
         {
-            // The first opening renders both layers: the cards on a helper
-            // thread while the glows are drawn here (separate images, and
-            // nothing else of the editor's runs meanwhile).
+            // Rendered while the editor was built, cards laid over already.
+            backgroundImage = early.backdrop;
+            cardsImage = early.cards;
+            sharedImages->offerGrainTile (early.grain);
+            sharedImages->store (cardsKey, cardsImage);
+        }
+        else if (cardsImage.isNull())
+        {
+            // Both layers: the cards on a helper thread while the glows are
+            // drawn here (separate images, and nothing else of the editor's
+            // runs meanwhile).
             const auto& grain = sharedImages->grainTile();
             juce::Image cards;
             std::thread helper ([&] { cards = renderCardsImage (getLocalBounds(), renderScale, palette, timelineCard,
@@ -231,12 +256,13 @@ void Content::renderBackground()
             helper.join();
             cardsImage = cards;
             sharedImages->store (cardsKey, cardsImage);
+            layCardsOver (backgroundImage, cardsImage);
         }
         else
         {
             backgroundImage = renderBackdropGlows (getLocalBounds(), renderScale, palette);
+            layCardsOver (backgroundImage, cardsImage);
         }
-        layCardsOver (backgroundImage, cardsImage);
 
         if (accentsSettled())
             sharedImages->store (key, backgroundImage);

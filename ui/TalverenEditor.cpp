@@ -31,7 +31,7 @@ void TalverenEditor::applyScale()
 {
     const float s = processor.uiScale;
     content.setTransform (juce::AffineTransform::scale (s));
-    content.setRenderScale (2.0f * juce::jmax (s, 1.0f));
+    content.setRenderScale (tvui::Content::renderScaleFor (s));
     setSize (juce::roundToInt ((float) tvui::Content::designWidth * s),
              juce::roundToInt ((float) tvui::Content::designHeight * s));
 }

@@ -107,6 +107,12 @@ const juce::Image& SharedImages::grainTile()
     return grain;
 }
 
+void SharedImages::offerGrainTile (const juce::Image& made)
+{
+    if (grain.isNull())
+        grain = made;
+}
+
 juce::Image SharedImages::find (const Key& key)
 {
     for (auto& e : entries)

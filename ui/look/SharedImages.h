@@ -28,6 +28,9 @@ public:
 
     /** The film-grain tile (makeGrainTile). */
     const juce::Image& grainTile();
+    /** Keeps made (makeGrainTile's picture, made elsewhere) as the grain
+        tile when there is none yet. */
+    void offerGrainTile (const juce::Image& made);
 
     /** What a cached image was rendered for. */
     struct Key
