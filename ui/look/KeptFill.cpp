@@ -1,9 +1,85 @@
 #include "ui/look/KeptFill.h"
 
+#include "ui/look/PixelRuns.h"
 #include "ui/look/RendererAccess.h"
 
 namespace tvui
 {
+namespace
+{
+/** The renderer's solid-colour filler for ARGB images that it uses to
+    blend (not replace), pixel for pixel, with its runs set or blended by
+    the run functions. */
+struct SolidRunFill
+{
+    SolidRunFill (const juce::Image::BitmapData& dest, juce::PixelARGB colour) : destData (dest), sourceColour (colour) {}
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        linePixels = reinterpret_cast<juce::PixelARGB*> (destData.getLinePointer (y));
+    }
+
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
+    {
+        linePixels[x].blend (sourceColour, (juce::uint32) alphaLevel);
+    }
+
+    void handleEdgeTablePixelFull (int x) const noexcept { linePixels[x].blend (sourceColour); }
+
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
+    {
+        auto p = sourceColour;
+        p.multiplyAlpha (alphaLevel);
+        run (linePixels + x, p, width);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) const noexcept { run (linePixels + x, sourceColour, width); }
+
+    void handleEdgeTableRectangle (int x, int y, int width, int height, int alphaLevel) noexcept
+    {
+        auto p = sourceColour;
+        p.multiplyAlpha (alphaLevel);
+        setEdgeTableYPos (y);
+        auto* dest = linePixels + x;
+        while (--height >= 0)
+        {
+            run (dest, p, width);
+            dest = juce::addBytesToPointer (dest, destData.lineStride);
+        }
+    }
+
+    void handleEdgeTableRectangleFull (int x, int y, int width, int height) noexcept
+    {
+        handleEdgeTableRectangle (x, y, width, height, 255);
+    }
+
+private:
+    static void run (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
+    {
+        if (colour.getAlpha() >= 0xff)
+            pixelRuns::setRun (dest, colour, width);
+        else
+            pixelRuns::blendRun (dest, colour, width);
+    }
+
+    const juce::Image::BitmapData& destData;
+    juce::PixelARGB* linePixels = nullptr;
+    juce::PixelARGB sourceColour;
+};
+
+/** True when the renderer's clip leaves table as it is: a list of
+    rectangles that holds all of the table's bounds, from which JUCE's clip
+    would exclude nothing. */
+bool clipLeavesWhole (const renderer::State& state, const juce::EdgeTable& table)
+{
+    const auto* rectangles = dynamic_cast<const renderer::RectangleListRegion*> (state.clip.get());
+    if (rectangles == nullptr)
+        return false;
+    juce::RectangleList<int> outside (table.getMaximumBounds());
+    return ! outside.subtract (rectangles->clip);
+}
+} // namespace
+
 void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept)
 {
     auto* state = renderer::softwareState (g);
@@ -20,7 +96,23 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     if (! renderer::pathFillPlace (g, *state, path, trans, clipRect))
         return;
 
-    state->fillShape (*new renderer::EdgeTableRegion (keptEdgeTable (kept, path, trans, clipRect)), false);
+    const auto& table = keptEdgeTable (kept, path, trans, clipRect);
+
+    // A solid colour on an ARGB image that the clip does not cut: the
+    // table itself, without the copy the renderer would clip.
+    if (! state->fillType.isGradient() && ! state->fillType.isTiledImage()
+        && state->image.getFormat() == juce::Image::ARGB && clipLeavesWhole (*state, table))
+    {
+        const juce::Image::BitmapData destData (state->image, juce::Image::BitmapData::readWrite);
+        if (destData.pixelStride == (int) sizeof (juce::PixelARGB))
+        {
+            SolidRunFill fill (destData, state->fillType.colour.getPixelARGB());
+            table.iterate (fill);
+            return;
+        }
+    }
+
+    state->fillShape (*new renderer::EdgeTableRegion (table), false);
 }
 
 const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& path,

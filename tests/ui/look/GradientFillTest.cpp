@@ -149,9 +149,20 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
         { "moved", &other, [] (juce::Graphics& g) { g.setOrigin ({ 3, -2 }); } },
         { "scaled", &other, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.25f)); } },
         { "back to the first", &arc, nothing },
+        { "two rectangles that tile the picture", &arc, [] (juce::Graphics& g)
+          {
+              juce::RectangleList<int> halves;
+              halves.add ({ 0, 0, 75, 120 });
+              halves.add ({ 75, 0, 85, 120 });
+              g.reduceClipRegion (halves);
+          } },
+        { "the band's corners", &other, [] (juce::Graphics& g) { g.reduceClipRegion (tvui::test::roundedBand()); } },
     };
 
     tvui::KeptEdgeTable kept, keptForGradient;
+    // Translucent and opaque: the filler blends runs of the one and sets
+    // runs of the other.
+    for (const auto colour : { juce::Colour (0x8cff2040), juce::Colour (0xff20c0ff) })
     for (const auto& step : steps)
     {
         const auto paint = [&] (bool withJuce)
@@ -160,7 +171,7 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
             {
                 juce::Graphics g (image);
                 step.setup (g);
-                g.setColour (juce::Colour (0x8cff2040));
+                g.setColour (colour);
                 withJuce ? g.fillPath (*step.path) : tvui::fillPathKept (g, *step.path, kept);
                 // And a gradient down the page over it, from a table of its own.
                 g.setGradientFill (juce::ColourGradient (juce::Colour (0x99ffffff), 0.0f, 10.0f,
@@ -169,6 +180,6 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
             }
             return image;
         };
-        expectJucesBytes (paint, backdrop (juce::Image::ARGB), step.name);
+        expectJucesBytes (paint, backdrop (juce::Image::ARGB), std::string (step.name) + " in " + colour.toString().toStdString());
     }
 }
