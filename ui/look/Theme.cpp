@@ -171,6 +171,15 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
     float* const sines = arguments + 2 * n;
     std::vector<int> indices (n);
 
+    // The ramp's entries as the bytes of an RGB pixel, in a word each.
+    std::array<uint32_t, 256> rampPixels {};
+    for (size_t i = 0; i < 256; ++i)
+    {
+        juce::PixelRGB entry;
+        entry.setARGB (255, red[i], green[i], blue[i]);
+        std::memcpy (&rampPixels[i], &entry, sizeof entry);
+    }
+
     // One pixel: its ramp entry plus dither. isRgb is std::true_type for an
     // RGB texture, so that a loop over a row can test the format once.
     const auto put = [&] (auto isRgb, uint8_t* line, int x, int y, const int8_t* ditherRow, int fieldValue)
@@ -237,7 +246,36 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
         for (; x4 < n; ++x4)
             indices[x4] = fieldIndex (arguments[x4]);
 
-        if (rgb)
+        if (rgb && data.pixelStride == 3)
+        {
+            // Four pixels at a time: their ramp entries plus dither with
+            // saturation, which is the clamped table's clamp to 0..255.
+            // Each pixel is stored as four bytes, the fourth overwritten by
+            // the next pixel; the row's last pixels go one at a time.
+            int x = 0;
+            const auto zero = _mm_setzero_si128();
+            for (; x + 4 < w; x += 4)
+            {
+                const auto* at = indices.data() + x;
+                const auto entries = _mm_setr_epi32 ((int) rampPixels[(size_t) at[0]], (int) rampPixels[(size_t) at[1]],
+                                                     (int) rampPixels[(size_t) at[2]], (int) rampPixels[(size_t) at[3]]);
+                int32_t fourDither;
+                std::memcpy (&fourDither, ditherRow + x, sizeof fourDither);
+                auto d = _mm_cvtsi32_si128 (fourDither);
+                d = _mm_unpacklo_epi8 (d, d);
+                d = _mm_unpacklo_epi16 (d, d);
+                const auto negative = _mm_cmpgt_epi8 (zero, d);
+                const auto up = _mm_andnot_si128 (negative, d);
+                const auto down = _mm_and_si128 (negative, _mm_sub_epi8 (zero, d));
+                alignas (16) uint32_t pixels[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (pixels), _mm_subs_epu8 (_mm_adds_epu8 (entries, up), down));
+                for (int k = 0; k < 4; ++k)
+                    std::memcpy (line + (x + k) * 3, pixels + k, sizeof (uint32_t));
+            }
+            for (; x < w; ++x)
+                put (std::true_type(), line, x, y, ditherRow, indices[(size_t) x]);
+        }
+        else if (rgb)
             for (int x = 0; x < w; ++x)
                 put (std::true_type(), line, x, y, ditherRow, indices[(size_t) x]);
         else
