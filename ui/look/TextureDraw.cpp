@@ -18,6 +18,13 @@
  #define TV_TEXTURE_SSE2 0
 #endif
 
+#if TV_TEXTURE_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define TV_TEXTURE_AVX2 1
+#else
+ #define TV_TEXTURE_AVX2 0
+#endif
+
 namespace tvui
 {
 namespace
@@ -62,6 +69,53 @@ struct SpanSteps
     int n = 0;
     int numSteps = 1, step = 0, modulo = 0, remainder = 0;
 };
+
+#if TV_TEXTURE_AVX2
+bool hasAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+}
+
+#define TV_AVX2_TARGET __attribute__ ((target ("avx2")))
+
+/** Sixteen entries of the opaque blend of two kept rows' parts, in the
+    16-bit lanes of an AVX2 register: the integer arithmetic of the SSE2
+    loop in writeOpaque. */
+TV_AVX2_TARGET inline __m256i blendSixteen (const juce::uint16* above, const juce::uint16* below, __m256i waV,
+                                           __m256i fyV) noexcept
+{
+    const auto lowByte = _mm256_set1_epi16 (0xff), half = _mm256_set1_epi16 (128);
+    const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (above));
+    const auto b = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (below));
+    const auto h = _mm256_add_epi16 (_mm256_mullo_epi16 (waV, _mm256_srli_epi16 (a, 8)),
+                                     _mm256_mullo_epi16 (fyV, _mm256_srli_epi16 (b, 8)));
+    const auto l = _mm256_add_epi16 (_mm256_mullo_epi16 (waV, _mm256_and_si256 (a, lowByte)),
+                                     _mm256_mullo_epi16 (fyV, _mm256_and_si256 (b, lowByte)));
+    return _mm256_srli_epi16 (_mm256_add_epi16 (_mm256_add_epi16 (h, _mm256_srli_epi16 (l, 8)), half), 8);
+}
+
+/** writeOpaque's blend of the n entries of two kept rows into bytes, 32
+    at a time, as the SSE2 loop does it (the same bytes). Returns how many
+    it wrote. */
+TV_AVX2_TARGET size_t blendKeptRowsAvx2 (const juce::uint16* above, const juce::uint16* below, juce::uint8* bytes,
+                                        size_t n, juce::uint32 fy) noexcept
+{
+    const auto waV = _mm256_set1_epi16 ((short) (256 - fy)), fyV = _mm256_set1_epi16 ((short) fy);
+    const auto opaque = _mm256_set1_epi32 ((int) 0xff000000u);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        // The pack works within each 128-bit half: its four quarters are
+        // put back in order.
+        const auto packed = _mm256_packus_epi16 (blendSixteen (above + i, below + i, waV, fyV),
+                                                 blendSixteen (above + i + 16, below + i + 16, waV, fyV));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (bytes + i),
+                             _mm256_or_si256 (_mm256_permute4x64_epi64 (packed, _MM_SHUFFLE (3, 1, 2, 0)), opaque));
+    }
+    return i;
+}
+#endif
 
 /** An edge-table filler for an RGB source onto an ARGB destination with
     bilinear smoothing: the renderer's transformed-image fill for that case,
@@ -276,6 +330,10 @@ private:
         auto* bytes = reinterpret_cast<juce::uint8*> (to);
         const auto n = (size_t) numPixels * 4;
         size_t i = 0;
+#if TV_TEXTURE_AVX2
+        if (hasAvx2())
+            i = blendKeptRowsAvx2 (above, below, bytes, n, fy);
+#endif
 #if TV_TEXTURE_SSE2
         // Eight entries at a time in 16-bit lanes. A part is at most
         // 256 × 255, so with A = 256 Ah + Al and B alike the two sums
