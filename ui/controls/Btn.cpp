@@ -75,7 +75,7 @@ void Btn::paint (juce::Graphics& g)
             pill.addRoundedRectangle (r, r.getHeight() / 2.0f);
             {
                 juce::Graphics::ScopedSaveState clipped (g);
-                g.reduceClipRegion (pill);
+                reduceClipRegionKept (g, pill, pillClip);
                 g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
                 const auto shift = (float) std::fmod (palette->time * 6.0, 120.0);
                 drawImageStretched (g, palette->accentTexture,
@@ -111,7 +111,7 @@ void Btn::paint (juce::Graphics& g)
             {
                 juce::Path path;
                 path.addRoundedRectangle (r, 9.0f);
-                drawAccentPill (g, path, r, *palette, hover, r.getX());
+                drawAccentPill (g, path, r, *palette, hover, r.getX(), &pillClip);
                 content = palette->bg;
             }
             else if (kind == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/look/KeptFill.h"
 #include "ui/look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,6 +50,9 @@ public:
     bool dragStarted = false;
 
 private:
+    /** The pill's outline as an edge table, which clips the texture. */
+    KeptEdgeTable pillClip;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Btn)
 };
 } // namespace tvui

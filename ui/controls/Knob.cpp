@@ -201,7 +201,7 @@ void Knob::paint (juce::Graphics& g)
         fillPathKept (g, stroked.valueGlow, valueGlowFill);
 
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (stroked.valueOutline);
+        reduceClipRegionKept (g, stroked.valueOutline, valueClip);
         g.setOpacity (1.0f);
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
         const auto drift = std::fmod (5.0f * palette->seconds(), 60.0f);

@@ -96,6 +96,8 @@ private:
     // Their edge tables as the last fills made them.
     KeptEdgeTable trackShadowFill, trackLineFill, valueGlowFill, pointerFill;
     KeptEdgeTable capShadowFill, capFill, capHighlightFill, capRimFill;
+    // And the value arc's, which clips the texture.
+    KeptEdgeTable valueClip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

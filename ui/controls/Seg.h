@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/Field.h"
+#include "ui/look/KeptFill.h"
 
 class TalverenProcessor;
 
@@ -45,6 +46,9 @@ public:
     int hover = -1;
 
 private:
+    /** The selected pill's outline as an edge table, which clips the texture. */
+    KeptEdgeTable pillClip;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Seg)
 };
 } // namespace tvui

@@ -115,6 +115,40 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     state->fillShape (*new renderer::EdgeTableRegion (table), false);
 }
 
+void reduceClipRegionKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept)
+{
+    if (renderer::softwareState (g) == nullptr)
+    {
+        g.reduceClipRegion (path);
+        return;
+    }
+
+    // A Graphics saves its state only when something first changes it; a
+    // move by nothing makes it save, as reduceClipRegion would.
+    g.setOrigin ({ 0, 0 });
+    auto* state = renderer::softwareState (g);
+    if (state->clip == nullptr)
+        return;
+
+    // What the renderer's clipToPath does: the clip as an edge table, cut
+    // by the path's table made over that one's bounds.
+    state->cloneClipIfMultiplyReferenced();
+    renderer::EdgeTableRegion::Ptr target;
+    if (auto* rectangles = dynamic_cast<renderer::RectangleListRegion*> (state->clip.get()))
+        target = *new renderer::EdgeTableRegion (rectangles->clip);
+    else if (dynamic_cast<renderer::EdgeTableRegion*> (state->clip.get()) != nullptr)
+        target = state->clip;
+    else
+    {
+        g.reduceClipRegion (path);
+        return;
+    }
+
+    auto& table = static_cast<renderer::EdgeTableRegion&> (*target).edgeTable;
+    table.clipToEdgeTable (keptEdgeTable (kept, path, state->transform.getTransformWith ({}), table.getMaximumBounds()));
+    state->clip = table.isEmpty() ? nullptr : target;
+}
+
 const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& path,
                                       const juce::AffineTransform& transform, juce::Rectangle<int> clipBounds)
 {

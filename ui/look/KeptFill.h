@@ -26,6 +26,14 @@ struct KeptEdgeTable
     renderer than the software one this is g.fillPath. Message thread. */
 void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept);
 
+/** Reduces g's clip to path, as g.reduceClipRegion (path) does, to the same
+    clip, keeping the path's edge table in kept for the next time the same
+    path is clipped to under the same transform and clip bounds. The knobs'
+    arcs and the band's corners clip the texture on every frame of it.
+    Through another renderer than the software one this is
+    g.reduceClipRegion. Message thread. */
+void reduceClipRegionKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept);
+
 /** The outline g.fillEllipse (area) fills. */
 juce::Path ellipseOutline (juce::Rectangle<float> area);
 

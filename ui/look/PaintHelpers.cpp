@@ -122,10 +122,13 @@ void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
 }
 
 void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, const Palette& palette,
-                     bool hover, float phase)
+                     bool hover, float phase, KeptEdgeTable* keptClip)
 {
     juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (path);
+    if (keptClip != nullptr)
+        reduceClipRegionKept (g, path, *keptClip);
+    else
+        g.reduceClipRegion (path);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
 

@@ -57,9 +57,10 @@ void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha);
 
 /** Paints the inside of path with the drifting accent texture, a hover
     brightening, a sheen and a thin dark outline. phase (pixels) shifts the
-    pattern so neighbouring pills differ. Leaves the graphics state as found. */
+    pattern so neighbouring pills differ. Leaves the graphics state as found.
+    With keptClip, the clip to path keeps its edge table there. */
 void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, const Palette& palette,
-                     bool hover, float phase);
+                     bool hover, float phase, KeptEdgeTable* keptClip = nullptr);
 
 /** Icon ids for drawIcon. Ids outside these draw nothing. */
 enum IconId

@@ -136,7 +136,7 @@ void MoodBand::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState state (g);
         juce::Path band;
         band.addRoundedRectangle (0.0f, 0.0f, w, h, (float) cornerRadius);
-        g.reduceClipRegion (band);
+        reduceClipRegionKept (g, band, bandClip);
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
         drawImageStretched (g, palette->accentTexture, { 0.0f, 0.0f, w, h });
 

@@ -92,6 +92,8 @@ private:
         std::array<KeptEdgeTable, 4> fills;
     };
     mutable KeptRing keptRing;
+    /** The edge table of the band's rounded outline, which clips the texture. */
+    KeptEdgeTable bandClip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MoodBand)
 };

@@ -183,3 +183,56 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
         expectJucesBytes (paint, backdrop (juce::Image::ARGB), std::string (step.name) + " in " + colour.toString().toStdString());
     }
 }
+
+TEST (KeptFill, AKeptClipIsJucesClipAndEndsWithItsSavedState)
+{
+    juce::Path arc, other, past;
+    arc.addCentredArc (70.0f, 60.0f, 38.0f, 38.0f, 0.0f, -2.3f, 1.4f, true);
+    juce::PathStrokeType (8.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (arc, arc);
+    other.addRoundedRectangle (12.4f, 8.0f, 120.0f, 90.0f, 18.0f);
+    past.addEllipse (-20.0f, -15.5f, 190.0f, 140.0f);
+
+    struct Step
+    {
+        const char* name;
+        const juce::Path* path;
+        ClipSetup setup;
+    };
+    const ClipSetup nothing = [] (juce::Graphics&) {};
+    const std::vector<Step> steps {
+        { "the whole picture", &arc, nothing },
+        { "the same again", &arc, nothing },
+        { "under a repaint's region", &arc, clipToRepaintRegion },
+        { "inside the band's corners", &arc, [] (juce::Graphics& g) { g.reduceClipRegion (roundedBand()); } },
+        { "another path", &other, nothing },
+        { "scaled and moved", &other, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (0.75f).translated (3.5f, -2.0f)); } },
+        { "clipped away", &other, [] (juce::Graphics& g) { g.reduceClipRegion (juce::Rectangle<int> (0, 60, 10, 20)); } },
+        { "reaching past the picture", &past, nothing },
+        { "past a repaint's region", &past, clipToRepaintRegion },
+        { "back to the first", &arc, nothing },
+    };
+
+    tvui::KeptEdgeTable kept;
+    for (const auto& step : steps)
+    {
+        const auto paint = [&] (bool withJuce)
+        {
+            auto image = backdrop (juce::Image::ARGB);
+            {
+                juce::Graphics g (image);
+                step.setup (g);
+                {
+                    juce::Graphics::ScopedSaveState saved (g);
+                    withJuce ? (void) g.reduceClipRegion (*step.path) : tvui::reduceClipRegionKept (g, *step.path, kept);
+                    g.setColour (juce::Colour (0xc040ff80));
+                    g.fillRect (image.getBounds());
+                }
+                // The clip before it again.
+                g.setColour (juce::Colour (0x30ff2040));
+                g.fillEllipse (5.0f, 40.0f, 150.0f, 60.0f);
+            }
+            return image;
+        };
+        expectJucesBytes (paint, backdrop (juce::Image::ARGB), step.name);
+    }
+}
