@@ -22,6 +22,23 @@ using tvui::test::expectJucesBytes;
 using tvui::test::roundedBand;
 
 using ClipSetup = std::function<void (juce::Graphics&)>;
+
+/** A stroked arc, the outline a knob's value arc is filled from. */
+juce::Path keptTestArc()
+{
+    juce::Path arc;
+    arc.addCentredArc (70.0f, 60.0f, 38.0f, 38.0f, 0.0f, -2.3f, 1.4f, true);
+    juce::PathStrokeType (8.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (arc, arc);
+    return arc;
+}
+
+/** One step of a kept fill or clip's test: a path under a clip. */
+struct KeptStep
+{
+    const char* name;
+    const juce::Path* path;
+    ClipSetup setup;
+};
 } // namespace
 
 TEST (GradientFill, GivesTheBytesJuceDrawsForEveryGradientClipAndTransform)
@@ -128,19 +145,12 @@ TEST (GradientFill, AColourFillIsJucesOwn)
 
 TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipChanges)
 {
-    juce::Path arc, other;
-    arc.addCentredArc (70.0f, 60.0f, 38.0f, 38.0f, 0.0f, -2.3f, 1.4f, true);
-    juce::PathStrokeType (8.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (arc, arc);
+    const auto arc = keptTestArc();
+    juce::Path other;
     other.addEllipse (20.3f, 15.0f, 90.0f, 70.0f);
 
-    struct Step
-    {
-        const char* name;
-        const juce::Path* path;
-        ClipSetup setup;
-    };
     const ClipSetup nothing = [] (juce::Graphics&) {};
-    const std::vector<Step> steps {
+    const std::vector<KeptStep> steps {
         { "in a corner", &arc, [] (juce::Graphics& g) { g.reduceClipRegion (juce::Rectangle<int> (0, 0, 60, 50)); } },
         { "the whole picture", &arc, nothing },
         { "under a repaint's region", &arc, clipToRepaintRegion },
@@ -186,20 +196,13 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
 
 TEST (KeptFill, AKeptClipIsJucesClipAndEndsWithItsSavedState)
 {
-    juce::Path arc, other, past;
-    arc.addCentredArc (70.0f, 60.0f, 38.0f, 38.0f, 0.0f, -2.3f, 1.4f, true);
-    juce::PathStrokeType (8.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (arc, arc);
+    const auto arc = keptTestArc();
+    juce::Path other, past;
     other.addRoundedRectangle (12.4f, 8.0f, 120.0f, 90.0f, 18.0f);
     past.addEllipse (-20.0f, -15.5f, 190.0f, 140.0f);
 
-    struct Step
-    {
-        const char* name;
-        const juce::Path* path;
-        ClipSetup setup;
-    };
     const ClipSetup nothing = [] (juce::Graphics&) {};
-    const std::vector<Step> steps {
+    const std::vector<KeptStep> steps {
         { "the whole picture", &arc, nothing },
         { "the same again", &arc, nothing },
         { "under a repaint's region", &arc, clipToRepaintRegion },
