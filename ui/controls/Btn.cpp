@@ -93,7 +93,7 @@ void Btn::paint (juce::Graphics& g)
                 drawTopSheen (g, r, 0.35f);
             }
             g.setColour (palette->bg.withAlpha (0.45f));
-            g.drawRoundedRectangle (r, r.getHeight() / 2.0f, 1.0f);
+            strokePathKept (g, pill, juce::PathStrokeType (1.0f), pillOutline);
 
             const auto font = uiFont (13.0f, true);
             const float tw = textWidth (font, label);
@@ -111,7 +111,7 @@ void Btn::paint (juce::Graphics& g)
             {
                 juce::Path path;
                 path.addRoundedRectangle (r, 9.0f);
-                drawAccentPill (g, path, r, *palette, hover, r.getX(), &pillClip);
+                drawAccentPill (g, path, r, *palette, hover, r.getX(), &accentPill);
                 content = palette->bg;
             }
             else if (kind == 0)
@@ -119,7 +119,9 @@ void Btn::paint (juce::Graphics& g)
                 g.setColour (hover ? palette->panel.brighter (0.08f) : palette->panel);
                 g.fillRoundedRectangle (r, 9.0f);
                 g.setColour (palette->text.withAlpha (hover ? 0.25f : 0.1f));
-                g.drawRoundedRectangle (r, 9.0f, 1.0f);
+                juce::Path box;
+                box.addRoundedRectangle (r, 9.0f);
+                strokePathKept (g, box, juce::PathStrokeType (1.0f), boxOutline);
                 content = palette->text;
             }
             else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/look/KeptFill.h"
+#include "ui/look/PaintHelpers.h"
 #include "ui/look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,8 +50,11 @@ public:
     bool dragStarted = false;
 
 private:
-    /** The pill's outline as an edge table, which clips the texture. */
+    /** The pill's clip and outline, and the other outlines, as the last
+        paint made them. */
+    KeptPill accentPill;
     KeptEdgeTable pillClip;
+    KeptStroke pillOutline, boxOutline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Btn)
 };

@@ -86,7 +86,7 @@ void Seg::paint (juce::Graphics& g)
         {
             juce::Path path;
             path.addRoundedRectangle (pill, 6.0f);
-            drawAccentPill (g, path, pill, *palette, false, 37.0f * (float) i, &pillClip);
+            drawAccentPill (g, path, pill, *palette, false, 37.0f * (float) i, &accentPill);
             labelColour = palette->bg;
         }
         else

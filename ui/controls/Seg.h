@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/controls/Field.h"
-#include "ui/look/KeptFill.h"
+#include "ui/look/PaintHelpers.h"
 
 class TalverenProcessor;
 
@@ -46,8 +46,8 @@ public:
     int hover = -1;
 
 private:
-    /** The selected pill's outline as an edge table, which clips the texture. */
-    KeptEdgeTable pillClip;
+    /** The selected pill's clip and outline as its last paint made them. */
+    KeptPill accentPill;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Seg)
 };

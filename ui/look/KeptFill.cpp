@@ -162,6 +162,22 @@ const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& pat
     return *kept.table;
 }
 
+void strokePathKept (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, KeptStroke& kept)
+{
+    // The outline depends on the context's pixel scale, as strokePath makes it.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! kept.made || kept.pixelScale != pixelScale || ! (kept.type == type) || ! (kept.path == path))
+    {
+        kept.outline.clear();
+        type.createStrokedPath (kept.outline, path, {}, pixelScale);
+        kept.path = path;
+        kept.type = type;
+        kept.pixelScale = pixelScale;
+        kept.made = true;
+    }
+    fillPathKept (g, kept.outline, kept.fill);
+}
+
 juce::Path ellipseOutline (juce::Rectangle<float> area)
 {
     juce::Path p;

@@ -34,6 +34,24 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     g.reduceClipRegion. Message thread. */
 void reduceClipRegionKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept);
 
+/** A stroke's outline as Graphics::strokePath makes it, with what it was
+    made from, and the outline's edge table as its fill made it. */
+struct KeptStroke
+{
+    juce::Path path;
+    juce::PathStrokeType type { 1.0f };
+    float pixelScale = 0.0f;
+    bool made = false;
+    juce::Path outline;
+    KeptEdgeTable fill;
+};
+
+/** Strokes path with the current fill, as g.strokePath (path, type) does,
+    to the same bits, keeping the outline and its edge table in kept for the
+    next stroke of the same path with the same type in the same place.
+    Message thread. */
+void strokePathKept (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, KeptStroke& kept);
+
 /** The outline g.fillEllipse (area) fills. */
 juce::Path ellipseOutline (juce::Rectangle<float> area);
 

@@ -122,11 +122,11 @@ void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha)
 }
 
 void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, const Palette& palette,
-                     bool hover, float phase, KeptEdgeTable* keptClip)
+                     bool hover, float phase, KeptPill* kept)
 {
     juce::Graphics::ScopedSaveState saved (g);
-    if (keptClip != nullptr)
-        reduceClipRegionKept (g, path, *keptClip);
+    if (kept != nullptr)
+        reduceClipRegionKept (g, path, kept->clip);
     else
         g.reduceClipRegion (path);
     g.setOpacity (1.0f);
@@ -148,6 +148,9 @@ void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<
     drawTopSheen (g, area, 0.38f);
 
     g.setColour (palette.bg.withAlpha (0.4f));
-    g.strokePath (path, juce::PathStrokeType (1.0f));
+    if (kept != nullptr)
+        strokePathKept (g, path, juce::PathStrokeType (1.0f), kept->outline);
+    else
+        g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 } // namespace tvui

@@ -55,12 +55,19 @@ void drawChrome (juce::Graphics& g, const juce::Path& path, juce::Rectangle<floa
     along area's top edge, fading to nothing at half its height. */
 void drawTopSheen (juce::Graphics& g, juce::Rectangle<float> area, float alpha);
 
+/** An accent pill's clip and outline as its last paint made them. */
+struct KeptPill
+{
+    KeptEdgeTable clip;
+    KeptStroke outline;
+};
+
 /** Paints the inside of path with the drifting accent texture, a hover
     brightening, a sheen and a thin dark outline. phase (pixels) shifts the
     pattern so neighbouring pills differ. Leaves the graphics state as found.
-    With keptClip, the clip to path keeps its edge table there. */
+    With kept, the clip and the outline keep their edge tables there. */
 void drawAccentPill (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> area, const Palette& palette,
-                     bool hover, float phase, KeptEdgeTable* keptClip = nullptr);
+                     bool hover, float phase, KeptPill* kept = nullptr);
 
 /** Icon ids for drawIcon. Ids outside these draw nothing. */
 enum IconId

@@ -92,8 +92,10 @@ private:
         std::array<KeptEdgeTable, 4> fills;
     };
     mutable KeptRing keptRing;
-    /** The edge table of the band's rounded outline, which clips the texture. */
+    /** The edge table of the band's rounded outline, which clips the
+        texture, and the outline's stroke. */
     KeptEdgeTable bandClip;
+    KeptStroke bandOutline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MoodBand)
 };

@@ -32,13 +32,37 @@ juce::Path keptTestArc()
     return arc;
 }
 
-/** One step of a kept fill or clip's test: a path under a clip. */
+/** One step of a kept fill, clip or stroke's test: a path under a clip
+    (and a stroke's thickness). */
 struct KeptStep
 {
     const char* name;
     const juce::Path* path;
     ClipSetup setup;
+    float thickness = 1.0f;
 };
+
+/** Draws each step over the backdrop with JUCE and with the kept form, in
+    order, through draw (g, step, withJuce) after the step's clip: the same
+    bytes each time. */
+template <typename Draw>
+void expectEachStepAsJuce (const std::vector<KeptStep>& steps, Draw&& draw)
+{
+    for (const auto& step : steps)
+    {
+        const auto paint = [&] (bool withJuce)
+        {
+            auto image = backdrop (juce::Image::ARGB);
+            {
+                juce::Graphics g (image);
+                step.setup (g);
+                draw (g, step, withJuce);
+            }
+            return image;
+        };
+        expectJucesBytes (paint, backdrop (juce::Image::ARGB), step.name);
+    }
+}
 } // namespace
 
 TEST (GradientFill, GivesTheBytesJuceDrawsForEveryGradientClipAndTransform)
@@ -216,26 +240,41 @@ TEST (KeptFill, AKeptClipIsJucesClipAndEndsWithItsSavedState)
     };
 
     tvui::KeptEdgeTable kept;
-    for (const auto& step : steps)
+    expectEachStepAsJuce (steps, [&] (juce::Graphics& g, const KeptStep& step, bool withJuce)
     {
-        const auto paint = [&] (bool withJuce)
         {
-            auto image = backdrop (juce::Image::ARGB);
-            {
-                juce::Graphics g (image);
-                step.setup (g);
-                {
-                    juce::Graphics::ScopedSaveState saved (g);
-                    withJuce ? (void) g.reduceClipRegion (*step.path) : tvui::reduceClipRegionKept (g, *step.path, kept);
-                    g.setColour (juce::Colour (0xc040ff80));
-                    g.fillRect (image.getBounds());
-                }
-                // The clip before it again.
-                g.setColour (juce::Colour (0x30ff2040));
-                g.fillEllipse (5.0f, 40.0f, 150.0f, 60.0f);
-            }
-            return image;
-        };
-        expectJucesBytes (paint, backdrop (juce::Image::ARGB), step.name);
-    }
+            juce::Graphics::ScopedSaveState saved (g);
+            withJuce ? (void) g.reduceClipRegion (*step.path) : tvui::reduceClipRegionKept (g, *step.path, kept);
+            g.setColour (juce::Colour (0xc040ff80));
+            g.fillRect (0, 0, 160, 120);
+        }
+        // The clip before it again.
+        g.setColour (juce::Colour (0x30ff2040));
+        g.fillEllipse (5.0f, 40.0f, 150.0f, 60.0f);
+    });
+}
+
+TEST (KeptFill, AKeptStrokeIsJucesStroke)
+{
+    juce::Path box, other;
+    box.addRoundedRectangle (10.5f, 12.5f, 120.0f, 80.0f, 18.0f);
+    other.addEllipse (30.0f, 20.0f, 70.0f, 60.0f);
+
+    const ClipSetup nothing = [] (juce::Graphics&) {};
+    const std::vector<KeptStep> steps {
+        { "a box", &box, nothing },
+        { "the same again", &box, nothing },
+        { "thicker", &box, nothing, 2.5f },
+        { "under a repaint's region", &box, clipToRepaintRegion, 2.5f },
+        { "at twice the pixels", &box, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (2.0f)); }, 2.5f },
+        { "another path", &other, nothing },
+    };
+
+    tvui::KeptStroke kept;
+    expectEachStepAsJuce (steps, [&] (juce::Graphics& g, const KeptStep& step, bool withJuce)
+    {
+        g.setColour (juce::Colour (0xa0e0ff40));
+        const juce::PathStrokeType type (step.thickness);
+        withJuce ? g.strokePath (*step.path, type) : tvui::strokePathKept (g, *step.path, type, kept);
+    });
 }
