@@ -26,7 +26,10 @@ public:
         const size_t bytes = (size_t) lineStride * (size_t) juce::jmax (1, h);
 
         // Whole huge pages, starting on one: map a huge page more than
-        // that, and keep the aligned part.
+        // that and use the aligned part. The rest stays mapped, untouched
+        // (it takes no memory), until the image goes: unmapping it now
+        // would stop every other thread of the process to flush its
+        // address translations, while the editor is being built.
         const size_t length = (bytes + hugePage - 1) & ~(hugePage - 1);
         const size_t mapped = length + hugePage;
         void* base = mmap (nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -34,21 +37,14 @@ public:
             return nullptr;
 
         const auto start = reinterpret_cast<uintptr_t> (base);
-        const auto aligned = (start + hugePage - 1) & ~(uintptr_t) (hugePage - 1);
-        const size_t head = aligned - start;
-        if (head > 0)
-            munmap (base, head);
-        if (mapped - head > length)
-            munmap (reinterpret_cast<void*> (aligned + length), mapped - head - length);
-
-        auto* data = reinterpret_cast<juce::uint8*> (aligned);
+        auto* data = reinterpret_cast<juce::uint8*> ((start + hugePage - 1) & ~(uintptr_t) (hugePage - 1));
 #if defined(MADV_HUGEPAGE)
         madvise (data, length, MADV_HUGEPAGE);
 #endif
-        return *new MappedPixelData (format, w, h, pixelStride, lineStride, data, length);
+        return *new MappedPixelData (format, w, h, pixelStride, lineStride, data, base, mapped);
     }
 
-    ~MappedPixelData() override { munmap (pixels, length); }
+    ~MappedPixelData() override { munmap (mapping, mappedLength); }
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
     {
@@ -91,18 +87,20 @@ public:
 
 private:
     MappedPixelData (juce::Image::PixelFormat format, int w, int h, int pixelStrideToUse, int lineStrideToUse,
-                     juce::uint8* data, size_t lengthToUse)
+                     juce::uint8* data, void* mappingToUse, size_t mappedLengthToUse)
         : juce::ImagePixelData (format, w, h),
           pixelStride (pixelStrideToUse),
           lineStride (lineStrideToUse),
           pixels (data),
-          length (lengthToUse)
+          mapping (mappingToUse),
+          mappedLength (mappedLengthToUse)
     {
     }
 
     const int pixelStride, lineStride;
     juce::uint8* const pixels;
-    const size_t length;
+    void* const mapping;
+    const size_t mappedLength;
 };
 } // namespace
 #endif
