@@ -362,7 +362,7 @@ void Content::paintBackdrop (juce::Graphics& g)
                                       (int) std::ceil ((float) getHeight() * k));
             juce::Graphics wg (windowImage);
             wg.addTransform (juce::AffineTransform::scale (k));
-            wg.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+            drawImageStretched (wg, backgroundImage, getLocalBounds().toFloat());
             wg.drawImage (titleImage, titleRect, juce::RectanglePlacement::stretchToFit);
             if (keep)
                 sharedImages->store (key, windowImage);

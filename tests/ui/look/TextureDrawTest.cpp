@@ -62,6 +62,14 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
         juce::Rectangle<float> area;
         ClipSetup setup;
         juce::Image::PixelFormat target = juce::Image::ARGB;
+        /** What is drawn: the texture unless given. */
+        const juce::Image* source = nullptr;
+    };
+    // A dense backdrop, brought down to the window's pixels.
+    const auto dense = noisyTexture (320, 240);
+    const auto windowAt = [] (float k)
+    {
+        return [k] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (k)); };
     };
 
     const auto scaled = [] (float k, ClipSetup more)
@@ -108,6 +116,11 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
           } },
         { "onto an RGB image", { 6.3f, 9.7f, 131.0f, 77.0f }, band, juce::Image::RGB },
         { "its own size, moved by whole pixels", { 12.0f, 7.0f, 50.0f, 9.0f }, nothing },
+        { "a dense backdrop at half its pixels", { 0.0f, 0.0f, 160.0f, 120.0f }, nothing, juce::Image::ARGB, &dense },
+        { "a dense backdrop under a repaint's region", { 0.0f, 0.0f, 160.0f, 120.0f }, [] (juce::Graphics& g) { clipToRepaintRegion (g); },
+          juce::Image::ARGB, &dense },
+        { "a dense backdrop at scale 0.75", { 0.0f, 0.0f, 160.0f, 120.0f }, windowAt (0.75f), juce::Image::ARGB, &dense },
+        { "a dense backdrop at scale 1.25", { 0.0f, 0.0f, 128.0f, 96.0f }, windowAt (1.25f), juce::Image::ARGB, &dense },
     };
 
     for (const auto& c : cases)
@@ -119,10 +132,11 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
                 juce::Graphics g (image);
                 g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
                 c.setup (g);
+                const auto& source = c.source != nullptr ? *c.source : texture;
                 if (withJuce)
-                    g.drawImage (texture, c.area, juce::RectanglePlacement::stretchToFit);
+                    g.drawImage (source, c.area, juce::RectanglePlacement::stretchToFit);
                 else
-                    tvui::drawImageStretched (g, texture, c.area);
+                    tvui::drawImageStretched (g, source, c.area);
                 if (c.name == std::string ("in a transparency layer"))
                     g.endTransparencyLayer();
             }
