@@ -11,6 +11,7 @@ TalverenEditor::TalverenEditor (TalverenProcessor& processorToUse)
     };
     applyScale();
     startTimerHz (30);
+    vblank = juce::VBlankAttachment (this, [this] { onVBlank(); });
 }
 
 TalverenEditor::~TalverenEditor()
@@ -24,7 +25,43 @@ void TalverenEditor::resized() {}
 
 void TalverenEditor::timerCallback()
 {
-    content.tick (1.0f / 30.0f);
+    if (clockHeld)
+    {
+        content.tick (1.0f / 30.0f);
+        return;
+    }
+    const bool tick = clock.onTimer (juce::Time::getMillisecondCounterHiRes());
+    followClock();
+    if (tick)
+        content.tick (1.0f / 30.0f);
+}
+
+void TalverenEditor::holdClock (bool hold)
+{
+    clockHeld = hold;
+    if (hold)
+    {
+        stopTimer();
+        vblank = {};
+        return;
+    }
+    clock = {};
+    startTimerHz (30);
+    vblank = juce::VBlankAttachment (this, [this] { onVBlank(); });
+}
+
+void TalverenEditor::onVBlank()
+{
+    const bool tick = clock.onBlank (juce::Time::getMillisecondCounterHiRes());
+    followClock();
+    if (tick)
+        content.tick (1.0f / 30.0f);
+}
+
+void TalverenEditor::followClock()
+{
+    if (getTimerInterval() != clock.timerPeriodMs())
+        startTimer (clock.timerPeriodMs());
 }
 
 void TalverenEditor::applyScale()

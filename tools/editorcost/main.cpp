@@ -194,13 +194,17 @@ int runCpu (const juce::String& what, float scale, int seconds, bool polling)
     dispatchFor (2000); // the entrance and any fade are over
     const double c0 = cpuSeconds();
     const auto t0 = Clock::now();
+    const auto frames0 = inst.editor != nullptr ? inst.editor->getContent().frameCount : 0;
     if (polling)
         dispatchFor (seconds * 1000);
     else
         dispatchBlockingFor (seconds * 1000);
-    const double percent = 100.0 * (cpuSeconds() - c0) / (msSince (t0) / 1000.0);
+    const double elapsed = msSince (t0) / 1000.0;
+    const double percent = 100.0 * (cpuSeconds() - c0) / elapsed;
     std::printf ("cpu %s scale %.2f%s: %.1f %% of one core over %d s\n", what.toRawUTF8(), scale,
                  polling ? " (polling loop)" : "", percent, seconds);
+    if (inst.editor != nullptr)
+        std::printf ("ticks: %.1f a second\n", (inst.editor->getContent().frameCount - frames0) / elapsed);
     return 0;
 }
 
@@ -219,7 +223,7 @@ int runFade (float scale)
 {
     Instance inst (scale);
     auto& ed = inst.openWindow();
-    ed.stopTimer(); // ticks are driven here, one every 1/30 s
+    ed.holdClock (true); // ticks are driven here, one every 1/30 s
     dispatchFor (300);
 
     std::vector<double> fading, resting;
@@ -394,7 +398,7 @@ int runPlayingCheck (float scale)
 
     const auto compareWithFullRepaint = [&] (const char* when)
     {
-        ed.stopTimer();
+        ed.holdClock (true);
         dispatchFor (100);
         const auto [partial, full] = repaintedWhole (ed, capture);
         // Only the timeline's: where other parts draw a texture resampled,
@@ -416,7 +420,7 @@ int runPlayingCheck (float scale)
         std::printf ("%s: %zu pixels of the timeline differ from a full repaint (within %s)\n", when, differing,
                      where.toString().toRawUTF8());
         failures += differing > 0 ? 1 : 0;
-        ed.startTimerHz (30);
+        ed.holdClock (false);
     };
 
     for (int round = 0; round < 3; ++round)
@@ -457,7 +461,7 @@ int runIdleCheck (float scale)
     for (int round = 0; round < 3; ++round)
     {
         dispatchFor (1500 + 370 * round);
-        ed.stopTimer();
+        ed.holdClock (true);
         // The window shows the last texture frame; after an odd tick the
         // clock has moved on since. A tick that takes no time makes a
         // texture frame of the clock as it is.
@@ -465,7 +469,7 @@ int runIdleCheck (float scale)
             ed.getContent().tick (0.0f);
         dispatchFor (100);
         const auto [partial, full] = repaintedWhole (ed, capture);
-        ed.startTimerHz (30);
+        ed.holdClock (false);
 
         size_t inBand = 0, anywhere = 0;
         juce::Rectangle<int> where;
