@@ -115,6 +115,33 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     state->fillShape (*new renderer::EdgeTableRegion (table), false);
 }
 
+void fillRectInRuns (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    auto* state = renderer::softwareState (g);
+    const auto* rectangles = state != nullptr ? dynamic_cast<const renderer::RectangleListRegion*> (state->clip.get()) : nullptr;
+    if (rectangles == nullptr || ! state->transform.isOnlyTranslated || ! state->fillType.isColour()
+        || state->image.getFormat() != juce::Image::ARGB)
+    {
+        g.fillRect (area);
+        return;
+    }
+
+    const juce::Image::BitmapData destData (state->image, juce::Image::BitmapData::readWrite);
+    if (destData.pixelStride != (int) sizeof (juce::PixelARGB))
+    {
+        g.fillRect (area);
+        return;
+    }
+
+    // What the renderer's rectangle-list clip does with a colour: each of
+    // its rectangles' part of the translated area filled whole, in order.
+    const auto target = state->transform.translated (area);
+    SolidRunFill fill (destData, state->fillType.colour.getPixelARGB());
+    for (const auto& r : rectangles->clip)
+        if (const auto part = r.getIntersection (target); ! part.isEmpty())
+            fill.handleEdgeTableRectangleFull (part.getX(), part.getY(), part.getWidth(), part.getHeight());
+}
+
 void reduceClipRegionKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept)
 {
     if (renderer::softwareState (g) == nullptr)

@@ -52,6 +52,14 @@ struct KeptStroke
     Message thread. */
 void strokePathKept (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, KeptStroke& kept);
 
+/** Fills area with the current fill, as g.fillRect (area) does, to the same
+    bits. A see-through colour over an ARGB image, under a list of
+    rectangles and a plain translation, is blended a run of pixels at a time
+    (JUCE blends such a fill one pixel at a time); anything else is
+    g.fillRect. The About overlay's veil covers the whole window on every
+    frame of the texture under it. Message thread. */
+void fillRectInRuns (juce::Graphics& g, juce::Rectangle<int> area);
+
 /** The outline g.fillEllipse (area) fills. */
 juce::Path ellipseOutline (juce::Rectangle<float> area);
 

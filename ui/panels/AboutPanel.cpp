@@ -94,13 +94,18 @@ void AboutPanel::paint (juce::Graphics& g)
     const auto x0 = card.getX();
     const auto left = x0 + 40.0f;
 
+    // As fillAll, fillRoundedRectangle and drawRoundedRectangle draw them.
     g.setColour (palette->bg.withAlpha (0.8f));
-    g.fillAll();
+    fillRectInRuns (g, g.getClipBounds());
 
     g.setColour (palette->panelDark);
-    g.fillRoundedRectangle (card, 18.0f);
+    juce::Path cardShape;
+    cardShape.addRoundedRectangle (card, 18.0f);
+    fillPathKept (g, cardShape, cardFill);
     g.setColour (palette->text.withAlpha (0.18f));
-    g.drawRoundedRectangle (x0 + 0.5f, cardTop + 0.5f, cardWidth - 1.0f, cardHeight - 1.0f, 18.0f, 1.0f);
+    juce::Path edge;
+    edge.addRoundedRectangle (juce::Rectangle<float> (x0 + 0.5f, cardTop + 0.5f, cardWidth - 1.0f, cardHeight - 1.0f), 18.0f);
+    strokePathKept (g, edge, juce::PathStrokeType (1.0f), cardEdge);
 
     const juce::Rectangle<float> header (x0, cardTop, cardWidth, 110.0f);
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/look/KeptFill.h"
 #include "ui/look/Palette.h"
 #include "ui/panels/UpdBtn.h"
 
@@ -80,6 +81,10 @@ private:
     Shown currentlyShown() const;
     /** What the last tick saw. */
     Shown lastSeen;
+    // The card's outlines stand still; their edge tables are kept between
+    // the texture's frames.
+    KeptEdgeTable cardFill;
+    KeptStroke cardEdge;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };

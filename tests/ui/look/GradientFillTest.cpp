@@ -278,3 +278,43 @@ TEST (KeptFill, AKeptStrokeIsJucesStroke)
         withJuce ? g.strokePath (*step.path, type) : tvui::strokePathKept (g, *step.path, type, kept);
     });
 }
+
+TEST (KeptFill, ARectangleInRunsIsJucesFillRect)
+{
+    // The About overlay's veil: see-through and opaque colours, under a
+    // repaint's region, moved by whole and by no pixels, partly off the
+    // picture; scaled, and into RGB, it is JUCE's own fill.
+    const ClipSetup nothing = [] (juce::Graphics&) {};
+    const ClipSetup moved = [] (juce::Graphics& g) { g.setOrigin ({ 7, -3 }); clipToRepaintRegion (g); };
+    const ClipSetup scaled = [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.25f)); clipToRepaintRegion (g); };
+    const struct
+    {
+        const char* name;
+        ClipSetup setup;
+        juce::Rectangle<int> area;
+        juce::Colour colour;
+        juce::Image::PixelFormat format;
+    } cases[] {
+        { "the whole picture", nothing, { -5, -5, 200, 200 }, juce::Colour (0xcc101820), juce::Image::ARGB },
+        { "under a repaint's region", clipToRepaintRegion, { 0, 0, 160, 120 }, juce::Colour (0xcc101820), juce::Image::ARGB },
+        { "a part, moved", moved, { 20, 15, 90, 70 }, juce::Colour (0x33ffe0a0), juce::Image::ARGB },
+        { "opaque", clipToRepaintRegion, { 5, 5, 140, 100 }, juce::Colour (0xff204060), juce::Image::ARGB },
+        { "scaled", scaled, { 5, 5, 100, 80 }, juce::Colour (0xcc101820), juce::Image::ARGB },
+        { "into RGB", clipToRepaintRegion, { 0, 0, 160, 120 }, juce::Colour (0xcc101820), juce::Image::RGB },
+    };
+    for (const auto& c : cases)
+    {
+        const auto paint = [&] (bool withJuce)
+        {
+            auto image = backdrop (c.format);
+            {
+                juce::Graphics g (image);
+                c.setup (g);
+                g.setColour (c.colour);
+                withJuce ? g.fillRect (c.area) : tvui::fillRectInRuns (g, c.area);
+            }
+            return image;
+        };
+        expectJucesBytes (paint, backdrop (c.format), c.name);
+    }
+}
