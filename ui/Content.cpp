@@ -46,15 +46,10 @@ std::unique_ptr<BackdropRender> startFirstBackdrop (TalverenProcessor& processor
     if (SharedImages::liveCount() > 0)
         return nullptr;
 
-    const auto frames = Content::frames();
-    BackdropRender::Inputs inputs;
-    inputs.designSize = { Content::designWidth, Content::designHeight };
-    inputs.renderScale = Content::renderScaleFor (processor.uiScale);
-    inputs.accents = Content::moodAccents (mood);
-    inputs.timelineCard = frames.timelineCard;
-    inputs.soundCard = frames.soundCard;
-    inputs.moodRect = frames.mood;
-    return std::make_unique<BackdropRender> (inputs);
+    return std::make_unique<BackdropRender> (
+        Content::backdropInputsFor ({ Content::designWidth, Content::designHeight },
+                                    Content::renderScaleFor (processor.uiScale), Content::moodAccents (mood),
+                                    Content::frames()));
 }
 } // namespace
 

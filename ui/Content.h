@@ -77,6 +77,10 @@ public:
         juce::Rectangle<float> title, mood, timelineCard, soundCard;
     };
     static Frames frames();
+    /** What dense layers of designSize at renderScale, in accents, with the
+        cards and band in frames, are rendered for. */
+    static BackdropRender::Inputs backdropInputsFor (juce::Rectangle<int> designSize, float renderScale,
+                                                     const std::array<juce::Colour, 3>& accents, const Frames& frames);
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;

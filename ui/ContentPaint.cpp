@@ -204,16 +204,22 @@ SharedImages::Key imageKey (SharedImages::Key::Kind kind, float scale, float den
 }
 } // namespace
 
-BackdropRender::Inputs Content::backdropInputs() const
+BackdropRender::Inputs Content::backdropInputsFor (juce::Rectangle<int> designSize, float renderScale,
+                                                  const std::array<juce::Colour, 3>& accents, const Frames& frames)
 {
     BackdropRender::Inputs inputs;
-    inputs.designSize = getLocalBounds();
+    inputs.designSize = designSize;
     inputs.renderScale = renderScale;
-    inputs.accents = palette.accent;
-    inputs.timelineCard = timelineCard;
-    inputs.soundCard = soundCard;
-    inputs.moodRect = moodRect;
+    inputs.accents = accents;
+    inputs.timelineCard = frames.timelineCard;
+    inputs.soundCard = frames.soundCard;
+    inputs.moodRect = frames.mood;
     return inputs;
+}
+
+BackdropRender::Inputs Content::backdropInputs() const
+{
+    return backdropInputsFor (getLocalBounds(), renderScale, palette.accent, { titleRect, moodRect, timelineCard, soundCard });
 }
 
 void Content::renderBackground()

@@ -75,7 +75,7 @@ void Btn::paint (juce::Graphics& g)
             pill.addRoundedRectangle (r, r.getHeight() / 2.0f);
             {
                 juce::Graphics::ScopedSaveState clipped (g);
-                reduceClipRegionKept (g, pill, pillClip);
+                reduceClipRegionKept (g, pill, texturedPill.clip);
                 g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
                 const auto shift = (float) std::fmod (palette->time * 6.0, 120.0);
                 drawImageStretched (g, palette->accentTexture,
@@ -93,7 +93,7 @@ void Btn::paint (juce::Graphics& g)
                 drawTopSheen (g, r, 0.35f);
             }
             g.setColour (palette->bg.withAlpha (0.45f));
-            strokePathKept (g, pill, juce::PathStrokeType (1.0f), pillOutline);
+            strokePathKept (g, pill, juce::PathStrokeType (1.0f), texturedPill.outline);
 
             const auto font = uiFont (13.0f, true);
             const float tw = textWidth (font, label);
@@ -119,9 +119,7 @@ void Btn::paint (juce::Graphics& g)
                 g.setColour (hover ? palette->panel.brighter (0.08f) : palette->panel);
                 g.fillRoundedRectangle (r, 9.0f);
                 g.setColour (palette->text.withAlpha (hover ? 0.25f : 0.1f));
-                juce::Path box;
-                box.addRoundedRectangle (r, 9.0f);
-                strokePathKept (g, box, juce::PathStrokeType (1.0f), boxOutline);
+                drawRoundedRectangleKept (g, r, 9.0f, 1.0f, boxOutline);
                 content = palette->text;
             }
             else

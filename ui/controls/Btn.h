@@ -50,11 +50,10 @@ public:
     bool dragStarted = false;
 
 private:
-    /** The pill's clip and outline, and the other outlines, as the last
+    /** The pills' clips and outlines, and the box's outline, as the last
         paint made them. */
-    KeptPill accentPill;
-    KeptEdgeTable pillClip;
-    KeptStroke pillOutline, boxOutline;
+    KeptPill accentPill, texturedPill;
+    KeptStroke boxOutline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Btn)
 };

@@ -67,6 +67,22 @@ private:
     juce::PixelARGB sourceColour;
 };
 
+/** Fills through iterate (a SolidRunFill of the renderer's colour) where the
+    renderer fills a plain colour into an ARGB image of four-byte pixels, and
+    returns true; false, having drawn nothing, anywhere else. */
+template <typename Iterate>
+bool fillInRuns (renderer::State& state, Iterate&& iterate)
+{
+    if (! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
+        return false;
+    const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
+    if (destData.pixelStride != (int) sizeof (juce::PixelARGB))
+        return false;
+    SolidRunFill fill (destData, state.fillType.colour.getPixelARGB());
+    iterate (fill);
+    return true;
+}
+
 /** True when the renderer's clip leaves table as it is: a list of
     rectangles that holds all of the table's bounds, from which JUCE's clip
     would exclude nothing. */
@@ -100,17 +116,8 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
 
     // A solid colour on an ARGB image that the clip does not cut: the
     // table itself, without the copy the renderer would clip.
-    if (! state->fillType.isGradient() && ! state->fillType.isTiledImage()
-        && state->image.getFormat() == juce::Image::ARGB && clipLeavesWhole (*state, table))
-    {
-        const juce::Image::BitmapData destData (state->image, juce::Image::BitmapData::readWrite);
-        if (destData.pixelStride == (int) sizeof (juce::PixelARGB))
-        {
-            SolidRunFill fill (destData, state->fillType.colour.getPixelARGB());
-            table.iterate (fill);
-            return;
-        }
-    }
+    if (clipLeavesWhole (*state, table) && fillInRuns (*state, [&] (SolidRunFill& fill) { table.iterate (fill); }))
+        return;
 
     state->fillShape (*new renderer::EdgeTableRegion (table), false);
 }
@@ -119,27 +126,18 @@ void fillRectInRuns (juce::Graphics& g, juce::Rectangle<int> area)
 {
     auto* state = renderer::softwareState (g);
     const auto* rectangles = state != nullptr ? dynamic_cast<const renderer::RectangleListRegion*> (state->clip.get()) : nullptr;
-    if (rectangles == nullptr || ! state->transform.isOnlyTranslated || ! state->fillType.isColour()
-        || state->image.getFormat() != juce::Image::ARGB)
-    {
-        g.fillRect (area);
-        return;
-    }
-
-    const juce::Image::BitmapData destData (state->image, juce::Image::BitmapData::readWrite);
-    if (destData.pixelStride != (int) sizeof (juce::PixelARGB))
-    {
-        g.fillRect (area);
-        return;
-    }
 
     // What the renderer's rectangle-list clip does with a colour: each of
     // its rectangles' part of the translated area filled whole, in order.
-    const auto target = state->transform.translated (area);
-    SolidRunFill fill (destData, state->fillType.colour.getPixelARGB());
-    for (const auto& r : rectangles->clip)
-        if (const auto part = r.getIntersection (target); ! part.isEmpty())
-            fill.handleEdgeTableRectangleFull (part.getX(), part.getY(), part.getWidth(), part.getHeight());
+    const auto inRuns = [&] (SolidRunFill& fill)
+    {
+        const auto target = state->transform.translated (area);
+        for (const auto& r : rectangles->clip)
+            if (const auto part = r.getIntersection (target); ! part.isEmpty())
+                fill.handleEdgeTableRectangleFull (part.getX(), part.getY(), part.getWidth(), part.getHeight());
+    };
+    if (rectangles == nullptr || ! state->transform.isOnlyTranslated || ! fillInRuns (*state, inRuns))
+        g.fillRect (area);
 }
 
 void reduceClipRegionKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept)
@@ -203,6 +201,14 @@ void strokePathKept (juce::Graphics& g, const juce::Path& path, const juce::Path
         kept.made = true;
     }
     fillPathKept (g, kept.outline, kept.fill);
+}
+
+void drawRoundedRectangleKept (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float lineThickness,
+                               KeptStroke& kept)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle (area, cornerSize);
+    strokePathKept (g, outline, juce::PathStrokeType (lineThickness), kept);
 }
 
 juce::Path ellipseOutline (juce::Rectangle<float> area)

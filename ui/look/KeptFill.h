@@ -52,6 +52,12 @@ struct KeptStroke
     Message thread. */
 void strokePathKept (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, KeptStroke& kept);
 
+/** Strokes the outline of a rounded rectangle, as
+    g.drawRoundedRectangle (area, cornerSize, lineThickness) does, to the same
+    bits, through strokePathKept. */
+void drawRoundedRectangleKept (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float lineThickness,
+                               KeptStroke& kept);
+
 /** Fills area with the current fill, as g.fillRect (area) does, to the same
     bits. A see-through colour over an ARGB image, under a list of
     rectangles and a plain translation, is blended a run of pixels at a time

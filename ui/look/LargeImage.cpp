@@ -13,6 +13,12 @@ namespace
 {
 constexpr size_t hugePage = size_t (2) << 20;
 
+/** Bytes a pixel in JUCE's software images of format. */
+int pixelStrideOf (juce::Image::PixelFormat format)
+{
+    return format == juce::Image::RGB ? 3 : (format == juce::Image::ARGB ? 4 : 1);
+}
+
 /** Pixel data laid out as JUCE's own software images are (the same pixel
     and line strides), in memory of its own mapping: anonymous memory is
     zero, so the image starts cleared. */
@@ -21,7 +27,7 @@ class MappedPixelData final : public juce::ImagePixelData
 public:
     static juce::ImagePixelData::Ptr create (juce::Image::PixelFormat format, int w, int h)
     {
-        const int pixelStride = format == juce::Image::RGB ? 3 : (format == juce::Image::ARGB ? 4 : 1);
+        const int pixelStride = pixelStrideOf (format);
         const int lineStride = (pixelStride * juce::jmax (1, w) + 3) & ~3;
         const size_t bytes = (size_t) lineStride * (size_t) juce::jmax (1, h);
 
@@ -108,8 +114,7 @@ private:
 juce::Image largeImage (juce::Image::PixelFormat format, int w, int h)
 {
 #if defined(__linux__)
-    const int pixelStride = format == juce::Image::RGB ? 3 : (format == juce::Image::ARGB ? 4 : 1);
-    if ((size_t) juce::jmax (1, w) * (size_t) juce::jmax (1, h) * (size_t) pixelStride >= hugePage)
+    if ((size_t) juce::jmax (1, w) * (size_t) juce::jmax (1, h) * (size_t) pixelStrideOf (format) >= hugePage)
         if (auto data = MappedPixelData::create (format, w, h))
             return juce::Image (std::move (data));
 #endif

@@ -10,11 +10,12 @@ namespace tvui
     The accent texture is resampled for several components on every one of
     its frames, and JUCE's software renderer spends most of an idle editor's
     time doing it; the dense backdrop is brought down to the window's pixels
-    this way too, as a window first paints. For an RGB image under a scale-and-move transform, drawn
-    with smoothing onto an ARGB image by the software renderer (how the
-    window and every snapshot are drawn), this walks the same clip, the same
-    spans and the same fixed-point bilinear filter, with what does not change
-    along a span worked out once. Anything else goes to g.drawImage. */
+    this way too, as a window first paints. For an RGB image under a
+    scale-and-move transform, drawn with smoothing onto an ARGB image by the
+    software renderer (how the window and every snapshot are drawn), this
+    walks the same clip, the same spans and the same fixed-point bilinear
+    filter, with what does not change along a span worked out once. Anything
+    else goes to g.drawImage. */
 void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
 
 /** Draws image under transform, as g.drawImageTransformed (image, transform)

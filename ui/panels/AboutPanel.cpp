@@ -103,9 +103,7 @@ void AboutPanel::paint (juce::Graphics& g)
     cardShape.addRoundedRectangle (card, 18.0f);
     fillPathKept (g, cardShape, cardFill);
     g.setColour (palette->text.withAlpha (0.18f));
-    juce::Path edge;
-    edge.addRoundedRectangle (juce::Rectangle<float> (x0 + 0.5f, cardTop + 0.5f, cardWidth - 1.0f, cardHeight - 1.0f), 18.0f);
-    strokePathKept (g, edge, juce::PathStrokeType (1.0f), cardEdge);
+    drawRoundedRectangleKept (g, { x0 + 0.5f, cardTop + 0.5f, cardWidth - 1.0f, cardHeight - 1.0f }, 18.0f, 1.0f, cardEdge);
 
     const juce::Rectangle<float> header (x0, cardTop, cardWidth, 110.0f);
     {

@@ -196,9 +196,8 @@ void MoodBand::paint (juce::Graphics& g)
     paintFooter (g, m);
 
     g.setColour (palette->bg.withAlpha (0.35f));
-    juce::Path outline;
-    outline.addRoundedRectangle (juce::Rectangle<float> (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f)), 18.0f);
-    strokePathKept (g, outline, juce::PathStrokeType (1.0f), bandOutline);
+    drawRoundedRectangleKept (g, { 0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) }, 18.0f, 1.0f,
+                              bandOutline);
 }
 
 void MoodBand::paintOrbit (juce::Graphics& g, juce::Point<float> centre, float e) const

@@ -15,15 +15,9 @@ namespace
 {
 tvui::BackdropRender::Inputs inputsFor (float renderScale, juce::Colour firstAccent)
 {
-    const auto frames = tvui::Content::frames();
-    tvui::BackdropRender::Inputs inputs;
-    inputs.designSize = { tvui::Content::designWidth, tvui::Content::designHeight };
-    inputs.renderScale = renderScale;
-    inputs.accents = { firstAccent, juce::Colour (0xff203060), juce::Colour (0xffe0c0ff) };
-    inputs.timelineCard = frames.timelineCard;
-    inputs.soundCard = frames.soundCard;
-    inputs.moodRect = frames.mood;
-    return inputs;
+    return tvui::Content::backdropInputsFor ({ tvui::Content::designWidth, tvui::Content::designHeight }, renderScale,
+                                             { firstAccent, juce::Colour (0xff203060), juce::Colour (0xffe0c0ff) },
+                                             tvui::Content::frames());
 }
 } // namespace
 
