@@ -39,6 +39,43 @@ inline void blendRun (juce::PixelARGB* dest, juce::PixelARGB src, int n) noexcep
         dest[i].blend (src);
 }
 
+/** Blends src[i] over dest[i] with an extra opacity, as
+    dest[i].blend (src[i], extraAlpha) does for an extraAlpha of at most
+    255: each channel becomes min (255, s′ + ((d × (256 − a′)) >> 8)), with
+    s′ = (extraAlpha × s) >> 8 and a′ the source alpha's s′. */
+inline void blendRunWithAlpha (juce::PixelARGB* dest, const juce::PixelARGB* src, int n, juce::uint32 extraAlpha) noexcept
+{
+    jassert (extraAlpha <= 255);
+    int i = 0;
+#if TV_PIXEL_RUNS_SSE2
+    // 16-bit lanes, two pixels a register: extraAlpha × s and d × (256 − a′)
+    // are each at most 255 × 256, the sum at most 510, which packing
+    // saturates to 255.
+    const auto zero = _mm_setzero_si128();
+    const auto extra = _mm_set1_epi16 ((short) extraAlpha);
+    const auto full = _mm_set1_epi16 (256);
+    auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+    const auto* from = reinterpret_cast<const juce::uint8*> (src);
+    const auto two = [&] (__m128i s, __m128i d)
+    {
+        const auto scaled = _mm_srli_epi16 (_mm_mullo_epi16 (s, extra), 8);
+        // Each pixel's scaled alpha (its fourth lane) in all four of its lanes.
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaled, 0xff), 0xff);
+        return _mm_add_epi16 (scaled, _mm_srli_epi16 (_mm_mullo_epi16 (d, _mm_sub_epi16 (full, alpha)), 8));
+    };
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from + i * 4));
+        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i * 4));
+        const auto lo = two (_mm_unpacklo_epi8 (s, zero), _mm_unpacklo_epi8 (d, zero));
+        const auto hi = two (_mm_unpackhi_epi8 (s, zero), _mm_unpackhi_epi8 (d, zero));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i * 4), _mm_packus_epi16 (lo, hi));
+    }
+#endif
+    for (; i < n; ++i)
+        dest[i].blend (src[i], extraAlpha);
+}
+
 /** Sets n ARGB pixels to src, as PixelARGB::set (src) does each. */
 inline void setRun (juce::PixelARGB* dest, juce::PixelARGB src, int n) noexcept
 {

@@ -4,6 +4,7 @@
 
 #include "ui/look/TextureDraw.h"
 
+#include "ui/look/PixelRuns.h"
 #include "ui/look/RendererAccess.h"
 
 #include <algorithm>
@@ -161,6 +162,20 @@ public:
         if ((alphaLevel * extraAlpha) >> 8 >= 0xfe && dest.pixelStride == (int) sizeof (juce::PixelARGB)
             && writeOpaque (pixel (x), x, width))
             return;
+
+        // A see-through line of kept rows: the source as opaque ARGB pixels,
+        // blended in runs, as the renderer blends them one at a time.
+        const auto level = (juce::uint32) ((alphaLevel * extraAlpha) >> 8);
+        if (level < 0xfe && dest.pixelStride == (int) sizeof (juce::PixelARGB))
+        {
+            if ((size_t) width > opaqueSpan.size())
+                opaqueSpan.resize ((size_t) width);
+            if (writeOpaque (opaqueSpan.data(), x, width))
+            {
+                pixelRuns::blendRunWithAlpha (pixel (x), opaqueSpan.data(), width, level);
+                return;
+            }
+        }
 
         if ((size_t) width > span.size())
             span.resize ((size_t) width);
@@ -620,6 +635,7 @@ private:
     int currentY = 0;
     juce::uint8* line = nullptr;
     std::vector<juce::PixelRGB> span;
+    std::vector<juce::PixelARGB> opaqueSpan;
 
     static constexpr int minimumKeptSpan = 8;
     const juce::Range<int> wholeWidth;
