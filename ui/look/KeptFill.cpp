@@ -83,15 +83,15 @@ bool fillInRuns (renderer::State& state, Iterate&& iterate)
     return true;
 }
 
-/** True when the renderer's clip leaves table as it is: a list of
-    rectangles that holds all of the table's bounds, from which JUCE's clip
-    would exclude nothing. */
-bool clipLeavesWhole (const renderer::State& state, const juce::EdgeTable& table)
+/** True when the renderer's clip leaves a table over area as it is: a list
+    of rectangles that holds all of area, from which JUCE's clip would
+    exclude nothing. */
+bool clipLeavesWhole (const renderer::State& state, juce::Rectangle<int> area)
 {
     const auto* rectangles = dynamic_cast<const renderer::RectangleListRegion*> (state.clip.get());
     if (rectangles == nullptr)
         return false;
-    juce::RectangleList<int> outside (table.getMaximumBounds());
+    juce::RectangleList<int> outside (area);
     return ! outside.subtract (rectangles->clip);
 }
 } // namespace
@@ -108,15 +108,23 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     // What the renderer's fillPath does, with the edge table it would make
     // taken from kept when it was made from the same things.
     juce::AffineTransform trans;
-    juce::Rectangle<int> clipRect;
-    if (! renderer::pathFillPlace (g, *state, path, trans, clipRect))
+    juce::Rectangle<int> clipRect, pathPixels;
+    if (! renderer::pathFillPlace (g, *state, path, trans, clipRect, &pathPixels))
         return;
 
-    const auto& table = keptEdgeTable (kept, path, trans, clipRect);
+    // The renderer makes the table over the clip's whole bounds and cuts it
+    // with the clip. Where the clip holds all of those bounds it cuts
+    // nothing, and the rows and columns away from the path hold no edges: a
+    // table over the path's own pixels, with one to spare on each side and
+    // the clip's bounds where they cut the path, has the very same lines, and
+    // running through it skips the empty rows of a small shape in a large
+    // component.
+    const bool whole = clipLeavesWhole (*state, clipRect);
+    const auto& table = keptEdgeTable (kept, path, trans, whole ? clipRect.getIntersection (pathPixels.expanded (1)) : clipRect);
 
     // A solid colour on an ARGB image that the clip does not cut: the
     // table itself, without the copy the renderer would clip.
-    if (clipLeavesWhole (*state, table) && fillInRuns (*state, [&] (SolidRunFill& fill) { table.iterate (fill); }))
+    if (whole && fillInRuns (*state, [&] (SolidRunFill& fill) { table.iterate (fill); }))
         return;
 
     state->fillShape (*new renderer::EdgeTableRegion (table), false);

@@ -33,14 +33,18 @@ inline State* softwareState (juce::Graphics& g)
     the clip's bounds, which its edge table is made under. False where it
     fills nothing. */
 inline bool pathFillPlace (juce::Graphics& g, const State& state, const juce::Path& path,
-                           juce::AffineTransform& transform, juce::Rectangle<int>& clipBounds)
+                           juce::AffineTransform& transform, juce::Rectangle<int>& clipBounds,
+                           juce::Rectangle<int>* pathPixels = nullptr)
 {
     if (g.getInternalContext().isClipEmpty() || path.isEmpty() || state.clip == nullptr)
         return false;
 
     transform = state.transform.getTransformWith ({});
     clipBounds = state.clip->getClipBounds();
-    return path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds);
+    const auto pixels = path.getBoundsTransformed (transform).getSmallestIntegerContainer();
+    if (pathPixels != nullptr)
+        *pathPixels = pixels;
+    return pixels.intersects (clipBounds);
 }
 
 /** An edge-table filler's rectangle callbacks, line by line through its

@@ -173,8 +173,22 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
     juce::Path other;
     other.addEllipse (20.3f, 15.0f, 90.0f, 70.0f);
 
+    // A stroke whose joins overlap the line before them, as thick strokes of
+    // short segments do: its rows have runs of one level in a row.
+    juce::Path zigzag, zigzagLine;
+    zigzagLine.startNewSubPath (30.0f, 80.0f);
+    for (int i = 1; i < 9; ++i)
+        zigzagLine.lineTo (30.0f + 11.3f * (float) i, i % 2 == 0 ? 80.0f : 52.5f);
+    juce::PathStrokeType (9.5f, juce::PathStrokeType::mitered).createStrokedPath (zigzag, zigzagLine);
+
     const ClipSetup nothing = [] (juce::Graphics&) {};
     const std::vector<KeptStep> steps {
+        { "a small shape in a large picture", &zigzag, nothing },
+        { "a small shape cut by its clip, scaled", &zigzag, [] (juce::Graphics& g)
+          {
+              g.addTransform (juce::AffineTransform::scale (0.75f).translated (0.4f, 0.0f));
+              g.reduceClipRegion (juce::Rectangle<int> (35, 45, 40, 70));
+          } },
         { "in a corner", &arc, [] (juce::Graphics& g) { g.reduceClipRegion (juce::Rectangle<int> (0, 0, 60, 50)); } },
         { "the whole picture", &arc, nothing },
         { "under a repaint's region", &arc, clipToRepaintRegion },
