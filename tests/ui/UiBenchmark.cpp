@@ -144,6 +144,27 @@ void tickWithRestingAccents (benchmark::State& state)
     }
 }
 
+/** Resting ticks with the About panel open after a failed check: the panel
+    over every area the texture repaints. */
+void tickWithAboutOpen (benchmark::State& state)
+{
+    Session s;
+    auto& ed = s.open();
+    s.processor->updater.setStatus (tv::UpdateState::failed,
+                                    "Update server not reachable. Check your internet connection.");
+    ed.getContent().aboutBtn.onClick();
+    s.paintAll();
+    for (int i = 0; i < 200; ++i)
+        ed.timerCallback();
+    s.asked.clear();
+
+    for (auto _ : state)
+    {
+        ed.timerCallback();
+        s.paintAsked();
+    }
+}
+
 /** Ticks of the two seconds after a mood click, a new mood every 60. */
 void tickDuringMoodFade (benchmark::State& state)
 {
@@ -208,6 +229,9 @@ BENCHMARK (tickWithRestingAccents)->Unit (benchmark::kMillisecond);
 // difference between the two is what 120 ticks with their paints cost.
 BENCHMARK (tickWithRestingAccents)->Iterations (30)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickWithRestingAccents)->Iterations (150)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithAboutOpen)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithAboutOpen)->Iterations (30)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithAboutOpen)->Iterations (150)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickDuringMoodFade)->Unit (benchmark::kMillisecond);
 BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (accentTextureRebuild)->Unit (benchmark::kMillisecond);

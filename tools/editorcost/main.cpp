@@ -38,6 +38,7 @@ void usage()
                "  --open                          ms of the first opening in the process and of later ones\n"
                "  --check-playing                 the window while and after the loop plays against a full repaint\n"
                "  --check-idle                    pixels of the idle window and its mood band unlike a full repaint\n"
+               "  --check-about                   the same with the About panel open, and its card's, which must match\n"
                "  --snapshots DIR                 in-process PNGs at several scales and moods (no display)\n"
                "  --compare DIR1 DIR2             pixels that differ between the PNGs of the same name");
 }
@@ -449,7 +450,7 @@ int runPlayingCheck (float scale)
     texture is drawn in part of a component, JUCE's spans start where the
     repainted area does and the last bits there may differ, and the band's
     selection eases on frames that do not repaint it. */
-int runIdleCheck (float scale)
+int runIdleCheck (float scale, bool about)
 {
     Instance inst (scale);
     auto& ed = inst.openWindow();
@@ -457,6 +458,23 @@ int runIdleCheck (float scale)
     int failures = 0;
     const auto band = ed.getLocalArea (&ed.getContent().moodBand, ed.getContent().moodBand.getLocalBounds().toFloat())
                           .getSmallestIntegerContainer();
+
+    // With the About panel open: its card below the header, where only text
+    // and plain fills are drawn, must be what a full repaint draws.
+    juce::Rectangle<int> card, nameField;
+    if (about)
+    {
+        inst.processor.updater.setStatus (tv::UpdateState::failed,
+                                          "Update server not reachable. Check your internet connection.");
+        ed.getContent().aboutBtn.onClick();
+        auto& panel = ed.getContent().aboutPanel;
+        const auto below = panel.cardBounds().withTrimmedTop (110.0f).reduced (2.0f);
+        card = ed.getLocalArea (&panel, below).getSmallestIntegerContainer();
+        // Except the name field, whose caret blinks.
+        for (auto* child : panel.getChildren())
+            if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
+                nameField = ed.getLocalArea (&panel, child->getBounds().toFloat()).getSmallestIntegerContainer();
+    }
 
     for (int round = 0; round < 3; ++round)
     {
@@ -471,8 +489,8 @@ int runIdleCheck (float scale)
         const auto [partial, full] = repaintedWhole (ed, capture);
         ed.holdClock (false);
 
-        size_t inBand = 0, anywhere = 0;
-        juce::Rectangle<int> where;
+        size_t inBand = 0, anywhere = 0, inCard = 0;
+        juce::Rectangle<int> where, whereInCard;
         const int w = ed.getWidth();
         for (size_t i = 0; i < partial.size() && i < full.size(); ++i)
         {
@@ -482,10 +500,15 @@ int runIdleCheck (float scale)
             const juce::Point<int> p ((int) i % w, (int) i / w);
             if (band.contains (p))
                 where = inBand++ == 0 ? juce::Rectangle<int> (p.x, p.y, 1, 1) : where.getUnion ({ p.x, p.y, 1, 1 });
+            if (card.contains (p) && ! nameField.contains (p))
+                whereInCard = inCard++ == 0 ? juce::Rectangle<int> (p.x, p.y, 1, 1) : whereInCard.getUnion ({ p.x, p.y, 1, 1 });
         }
         std::printf ("idle: %zu pixels of the mood band (within %s) and %zu of the window differ from a full repaint\n",
                      inBand, where.toString().toRawUTF8(), anywhere);
-        failures += partial.empty() ? 1 : 0;
+        if (about)
+            std::printf ("about: %zu pixels of the card below its header (within %s) differ from a full repaint\n", inCard,
+                         whereInCard.toString().toRawUTF8());
+        failures += partial.empty() || inCard > 0 ? 1 : 0;
     }
     return failures == 0 ? 0 : 1;
 }
@@ -658,7 +681,9 @@ int main (int argc, char** argv)
     if (args.contains ("--check-playing"))
         return runPlayingCheck (scale);
     if (args.contains ("--check-idle"))
-        return runIdleCheck (scale);
+        return runIdleCheck (scale, false);
+    if (args.contains ("--check-about"))
+        return runIdleCheck (scale, true);
     if (args.contains ("--snapshots"))
         return runSnapshots (cwd.getChildFile (option ("--snapshots", "snapshots")));
 

@@ -3,6 +3,8 @@
 #include "ui/look/PixelRuns.h"
 #include "ui/look/RendererAccess.h"
 
+#include <algorithm>
+
 namespace tvui
 {
 namespace
@@ -127,6 +129,28 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     if (whole && fillInRuns (*state, [&] (SolidRunFill& fill) { table.iterate (fill); }))
         return;
 
+    // A solid colour under a list of rectangles that cuts the table: the
+    // table as the renderer's clip cuts it, kept while the list stays the
+    // same.
+    if (const auto* rectangles = dynamic_cast<const renderer::RectangleListRegion*> (state->clip.get());
+        rectangles != nullptr && ! whole)
+    {
+        const auto& list = rectangles->clip;
+        if (kept.cut == nullptr || kept.cutBy.getNumRectangles() != list.getNumRectangles()
+            || ! std::equal (list.begin(), list.end(), kept.cutBy.begin()))
+        {
+            // What the renderer's clip to a rectangle list does with a table.
+            kept.cut = std::make_unique<juce::EdgeTable> (table);
+            juce::RectangleList<int> inverse (table.getMaximumBounds());
+            if (inverse.subtract (list))
+                for (const auto& r : inverse)
+                    kept.cut->excludeRectangle (r);
+            kept.cutBy = list;
+        }
+        if (fillInRuns (*state, [&] (SolidRunFill& fill) { kept.cut->iterate (fill); }))
+            return;
+    }
+
     state->fillShape (*new renderer::EdgeTableRegion (table), false);
 }
 
@@ -188,6 +212,7 @@ const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& pat
     if (kept.table == nullptr || kept.clipBounds != clipBounds || kept.transform != transform || ! (kept.path == path))
     {
         kept.table = std::make_unique<juce::EdgeTable> (clipBounds, path, transform);
+        kept.cut.reset();
         kept.path = path;
         kept.transform = transform;
         kept.clipBounds = clipBounds;

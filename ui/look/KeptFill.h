@@ -14,6 +14,10 @@ struct KeptEdgeTable
     juce::AffineTransform transform;
     juce::Rectangle<int> clipBounds;
     std::unique_ptr<juce::EdgeTable> table;
+    /** The table as a clip of several rectangles cuts it, and those
+        rectangles: an overlay meets the same repaint areas frame after frame. */
+    std::unique_ptr<juce::EdgeTable> cut;
+    juce::RectangleList<int> cutBy;
 };
 
 /** Fills path with the current fill, as g.fillPath (path) does, to the same

@@ -119,21 +119,32 @@ void AboutPanel::paint (juce::Graphics& g)
     g.setFont (titleFont (44.0f));
     g.drawText ("TALVEREN", header, juce::Justification::centred, true);
 
+    // While the panel is open the texture under it repaints the band and
+    // the knobs, and the card's lines mostly lie outside those areas. A line
+    // whose box, grown by its own height all round, misses every one of them
+    // leaves every pixel as it is, but JUCE would still lay it out and clip
+    // each of its glyphs away.
+    const auto mayShow = [&g] (juce::Rectangle<float> box)
+    { return g.clipRegionIntersects (box.expanded (box.getHeight()).getSmallestIntegerContainer()); };
+    const auto line = [&] (const juce::String& text, juce::Rectangle<float> box)
+    {
+        if (mayShow (box))
+            g.drawText (text, box, juce::Justification::centredLeft, true);
+    };
+
     g.setColour (palette->text);
     g.setFont (uiFont (13.0f, true));
-    g.drawText (versionText(), juce::Rectangle<float> (left, 238.0f, 460.0f, 22.0f), juce::Justification::centredLeft, true);
+    line (versionText(), { left, 238.0f, 460.0f, 22.0f });
 
     const juce::String dot = juce::CharPointer_UTF8 ("  \xc2\xb7  ");
     g.setColour (palette->muted);
     g.setFont (uiFont (12.0f, false));
-    g.drawText (juce::String ("Made by ") + makerName + dot + makerWebAddress,
-                juce::Rectangle<float> (left, 260.0f, 460.0f, 22.0f), juce::Justification::centredLeft, true);
-    g.drawText (juce::String ("Support: ") + makerWebAddress + "/contact",
-                juce::Rectangle<float> (left, 282.0f, 460.0f, 22.0f), juce::Justification::centredLeft, true);
+    line (juce::String ("Made by ") + makerName + dot + makerWebAddress, { left, 260.0f, 460.0f, 22.0f });
+    line (juce::String ("Support: ") + makerWebAddress + "/contact", { left, 282.0f, 460.0f, 22.0f });
 
     g.setFont (uiFont (10.0f, true));
-    g.drawText ("REGISTERED TO", juce::Rectangle<float> (left, 328.0f, 460.0f, 16.0f), juce::Justification::centredLeft, true);
-    g.drawText ("UPDATES", juce::Rectangle<float> (left, 400.0f, 460.0f, 16.0f), juce::Justification::centredLeft, true);
+    line ("REGISTERED TO", { left, 328.0f, 460.0f, 16.0f });
+    line ("UPDATES", { left, 400.0f, 460.0f, 16.0f });
 
     auto& updater = processor->updater;
     const auto state = updater.state.load();
@@ -143,10 +154,13 @@ void AboutPanel::paint (juce::Graphics& g)
         statusText = updater.statusText;
     }
     const auto status = statusLine (*palette, state, statusText);
-    g.setColour (status.colour);
-    g.setFont (uiFont (11.5f, false));
-    g.drawFittedText (status.text, juce::Rectangle<int> (juce::roundToInt (left), 486, 460, 36),
-                      juce::Justification::topLeft, 2);
+    const juce::Rectangle<int> statusBox (juce::roundToInt (left), 486, 460, 36);
+    if (mayShow (statusBox.toFloat()))
+    {
+        g.setColour (status.colour);
+        g.setFont (uiFont (11.5f, false));
+        g.drawFittedText (status.text, statusBox, juce::Justification::topLeft, 2);
+    }
 
     g.setColour (palette->muted.withAlpha (0.7f));
     g.setFont (uiFont (10.0f, false));

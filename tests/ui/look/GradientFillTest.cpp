@@ -192,6 +192,12 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
         { "in a corner", &arc, [] (juce::Graphics& g) { g.reduceClipRegion (juce::Rectangle<int> (0, 0, 60, 50)); } },
         { "the whole picture", &arc, nothing },
         { "under a repaint's region", &arc, clipToRepaintRegion },
+        { "under the same region again", &arc, clipToRepaintRegion },
+        { "under a region of the same bounds with another hole", &arc, [] (juce::Graphics& g)
+          {
+              clipToRepaintRegion (g);
+              g.excludeClipRegion ({ 62, 17, 16, 9 });
+          } },
         { "the same again", &arc, nothing },
         { "another path", &other, nothing },
         { "moved", &other, [] (juce::Graphics& g) { g.setOrigin ({ 3, -2 }); } },
