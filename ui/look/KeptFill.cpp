@@ -154,6 +154,26 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     state->fillShape (*new renderer::EdgeTableRegion (table), false);
 }
 
+void fillPathOnce (juce::Graphics& g, const juce::Path& path)
+{
+    auto* state = renderer::softwareState (g);
+    juce::AffineTransform trans;
+    juce::Rectangle<int> clipRect, pathPixels;
+    if (state == nullptr || ! renderer::pathFillPlace (g, *state, path, trans, clipRect, &pathPixels)
+        || ! clipLeavesWhole (*state, clipRect))
+    {
+        g.fillPath (path);
+        return;
+    }
+
+    // As fillPathKept makes a table the clip leaves whole.
+    const auto area = clipRect.getIntersection (pathPixels.expanded (1));
+    const juce::EdgeTable table (area, path, trans);
+    if (fillInRuns (*state, [&] (SolidRunFill& fill) { table.iterate (fill); }))
+        return;
+    state->fillShape (*new renderer::EdgeTableRegion (table), false);
+}
+
 void fillRectInRuns (juce::Graphics& g, juce::Rectangle<int> area)
 {
     auto* state = renderer::softwareState (g);

@@ -30,6 +30,14 @@ struct KeptEdgeTable
     renderer than the software one this is g.fillPath. Message thread. */
 void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept);
 
+/** Fills path with the current fill, as g.fillPath (path) does, to the same
+    bits, for a shape that changes from frame to frame: where the clip leaves
+    its bounds whole, the edge table is made over the path's own pixels, not
+    the whole clip's. A small moving shape in a large component (the band's
+    orbiting star, its selected mood's picture) then makes and runs through
+    its own few rows only. Message thread. */
+void fillPathOnce (juce::Graphics& g, const juce::Path& path);
+
 /** Reduces g's clip to path, as g.reduceClipRegion (path) does, to the same
     clip, keeping the path's edge table in kept for the next time the same
     path is clipped to under the same transform and clip bounds. The knobs'

@@ -1,5 +1,6 @@
 // The eight mood pictures of the mood band.
 
+#include "ui/look/KeptFill.h"
 #include "ui/look/PaintHelpers.h"
 
 #include <cmath>
@@ -207,6 +208,6 @@ void drawMoodGlyph (juce::Graphics& g, int mood, juce::Rectangle<float> area, ju
     g.setColour (colour);
     for (const auto& outline :
          moodGlyphOutlines (mood, area, strokeWidth, time, g.getInternalContext().getPhysicalPixelScaleFactor()))
-        g.fillPath (outline);
+        fillPathOnce (g, outline);
 }
 } // namespace tvui

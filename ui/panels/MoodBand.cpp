@@ -54,11 +54,11 @@ void paintStar (juce::Graphics& g, juce::Point<float> p, float r, float e)
     for (int n = 3; n >= 1; --n)
     {
         g.setColour (juce::Colours::black.withAlpha (0.07f * e));
-        g.fillPath (starPath ({ p.x, p.y + 1.0f }, r + 1.6f * (float) n, 0.18f));
+        fillPathOnce (g, starPath ({ p.x, p.y + 1.0f }, r + 1.6f * (float) n, 0.18f));
     }
 
     g.setColour (juce::Colours::white.withAlpha (e));
-    g.fillPath (starPath (p, r, 0.18f));
+    fillPathOnce (g, starPath (p, r, 0.18f));
 }
 } // namespace
 
@@ -190,7 +190,12 @@ void MoodBand::paint (juce::Graphics& g)
                     juce::Justification::centred, true);
 
         if (i == m)
-            g.fillRoundedRectangle (cw * (float) i + cw / 2.0f - 10.0f, 118.0f, 20.0f, 2.0f, 1.0f);
+        {
+            // As fillRoundedRectangle fills it.
+            juce::Path line;
+            line.addRoundedRectangle (juce::Rectangle<float> (cw * (float) i + cw / 2.0f - 10.0f, 118.0f, 20.0f, 2.0f), 1.0f);
+            fillPathKept (g, line, underline);
+        }
     }
 
     paintFooter (g, m);
@@ -248,8 +253,9 @@ void MoodBand::paintOrbit (juce::Graphics& g, juce::Point<float> centre, float e
     if (! starInFront)
         paintStar (g, starPoint, starRadius, e);
 
+    // As fillEllipse fills it.
     g.setColour (palette->bg.withAlpha (0.92f * e));
-    g.fillEllipse (centre.x - v, centre.y - v, 2.0f * v, 2.0f * v);
+    fillPathKept (g, ellipseOutline ({ centre.x - v, centre.y - v, 2.0f * v, 2.0f * v }), ring.disc);
 
     fillRingHalf (g, ring.outlines.data() + 2, ring.fills.data() + 2, e);
     if (starInFront)

@@ -90,12 +90,15 @@ private:
         float v = -1.0f, pixelScale = 0.0f;
         std::array<juce::Path, 4> outlines;
         std::array<KeptEdgeTable, 4> fills;
+        KeptEdgeTable disc; ///< the disc inside the ring
     };
     mutable KeptRing keptRing;
     /** The edge table of the band's rounded outline, which clips the
         texture, and the outline's stroke. */
     KeptEdgeTable bandClip;
     KeptStroke bandOutline;
+    /** The selected mood's underline. */
+    KeptEdgeTable underline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MoodBand)
 };

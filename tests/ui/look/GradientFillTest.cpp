@@ -231,6 +231,12 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
                 g.setGradientFill (juce::ColourGradient (juce::Colour (0x99ffffff), 0.0f, 10.0f,
                                                          juce::Colour (0x4d2040ff), 0.0f, 100.0f, false));
                 withJuce ? g.fillPath (*step.path) : tvui::fillPathWithGradient (g, *step.path, &keptForGradient);
+                // And once more, unkept, in a plain colour and across a gradient.
+                g.setColour (colour.withRotatedHue (0.4f));
+                withJuce ? g.fillPath (*step.path) : tvui::fillPathOnce (g, *step.path);
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0x6620ff40), 0.0f, 0.0f,
+                                                         juce::Colour (0xcc202040), 160.0f, 0.0f, false));
+                withJuce ? g.fillPath (*step.path) : tvui::fillPathOnce (g, *step.path);
             }
             return image;
         };
