@@ -12,13 +12,52 @@
  #define TV_PIXEL_RUNS_SSE2 0
 #endif
 
+#if TV_PIXEL_RUNS_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define TV_PIXEL_RUNS_AVX2 1
+#else
+ #define TV_PIXEL_RUNS_AVX2 0
+#endif
+
 namespace tvui::pixelRuns
 {
+#if TV_PIXEL_RUNS_AVX2
+inline bool hasAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+}
+
+/** blendRun's loop eight pixels at a time, as its SSE2 loop does four: the
+    same lanes, unpacked and packed back within each 128-bit half. Returns
+    how many pixels it blended. */
+__attribute__ ((target ("avx2"))) inline int blendRunAvx2 (juce::PixelARGB* dest, juce::PixelARGB src, int n) noexcept
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto s16 = _mm256_unpacklo_epi8 (_mm256_set1_epi32 ((int) src.getNativeARGB()), zero);
+    const auto inverse = _mm256_set1_epi16 ((short) (256 - src.getAlpha()));
+    auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto d = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bytes + i * 4));
+        const auto lo = _mm256_add_epi16 (s16, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (d, zero), inverse), 8));
+        const auto hi = _mm256_add_epi16 (s16, _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (d, zero), inverse), 8));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (bytes + i * 4), _mm256_packus_epi16 (lo, hi));
+    }
+    return i;
+}
+#endif
+
 /** Blends the one colour src over n ARGB pixels as PixelARGB::blend (src)
     does: each channel becomes min (255, src + ((dest × (256 − src alpha)) >> 8)). */
 inline void blendRun (juce::PixelARGB* dest, juce::PixelARGB src, int n) noexcept
 {
     int i = 0;
+#if TV_PIXEL_RUNS_AVX2
+    if (n >= 8 && hasAvx2())
+        i = blendRunAvx2 (dest, src, n);
+#endif
 #if TV_PIXEL_RUNS_SSE2
     // 16-bit lanes, two pixels a register: dest × (256 − alpha) is at most
     // 255 × 256, and the sum at most 510, which packing saturates to 255.

@@ -111,7 +111,7 @@ void AboutPanel::paint (juce::Graphics& g)
         juce::Path band;
         band.addRoundedRectangle (header.getX(), header.getY(), header.getWidth(), header.getHeight(), 18.0f, 18.0f,
                                   true, true, false, false);
-        g.reduceClipRegion (band);
+        reduceClipRegionKept (g, band, headerClip);
         drawImageStretched (g, palette->accentTexture, header);
     }
 

@@ -81,10 +81,11 @@ private:
     Shown currentlyShown() const;
     /** What the last tick saw. */
     Shown lastSeen;
-    // The card's outlines stand still; their edge tables are kept between
-    // the texture's frames.
+    // The card's outlines and its header's clip stand still; their edge
+    // tables are kept between the texture's frames.
     KeptEdgeTable cardFill;
     KeptStroke cardEdge;
+    KeptEdgeTable headerClip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };
