@@ -136,6 +136,10 @@ public:
     juce::Image backgroundImage, titleImage, cardsImage;
     /** The accents backgroundImage was rendered with. */
     std::array<juce::Colour, 3> backgroundAccents {};
+    /** Whether the accents differed from backgroundAccents in the last
+        tick, and whether this tick started their fade (it repaints only
+        what the click changed, and its paint keeps the backdrop it has). */
+    bool accentsWereMoving = false, backdropWaits = false;
     /** backgroundImage and titleImage as they land in the window, at its
         pixels (windowImageScale per design pixel); null until painted. */
     juce::Image windowImage;

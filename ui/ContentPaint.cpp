@@ -152,14 +152,22 @@ void Content::tick (float dt)
     showButtonState (melodyBtn, melodyBtn.label, melodyBtn.icon, melodyOn, melodyBtn.enabled);
 
     // While the accents move every colour may change: the whole window
-    // with each new backdrop, the children in between.
+    // with each new backdrop, the children in between. The tick that starts
+    // a fade (a mood click's first) paints only what the click changed, at
+    // once: the other children follow with the next tick, the first new
+    // backdrop with the next third frame.
     const bool accentsMoving = palette.accent != backgroundAccents;
-    if (accentsMoving && frameCount % 3 == 0)
-        repaint();
-    else if (accentsMoving)
-        for (auto* child : getChildren())
-            if (child != &moodBand && child != &timeline)
-                child->repaint();
+    backdropWaits = accentsMoving && ! accentsWereMoving;
+    accentsWereMoving = accentsMoving;
+    if (accentsMoving && ! backdropWaits)
+    {
+        if (frameCount % 3 == 0)
+            repaint();
+        else
+            for (auto* child : getChildren())
+                if (child != &moodBand && child != &timeline)
+                    child->repaint();
+    }
 
     // The lab shows what its own clicks did; it is refreshed now and then.
     if (frameCount % 15 == 0 && insertLab.isVisible())
@@ -398,7 +406,7 @@ void Content::paintBackdrop (juce::Graphics& g)
 
 void Content::paint (juce::Graphics& g)
 {
-    if (backgroundImage.isNull() || (palette.accent != backgroundAccents && frameCount % 3 == 0))
+    if (backgroundImage.isNull() || (palette.accent != backgroundAccents && frameCount % 3 == 0 && ! backdropWaits))
     {
         // While a mood's colours fade, a backdrop lasts three frames: it is
         // drawn at the window's own pixels, and densely again once the

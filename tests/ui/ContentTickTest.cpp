@@ -104,6 +104,33 @@ TEST_F (ContentTick, BackgroundRendersEveryThirdFrameWhileAccentsMoveAndNotAfter
     EXPECT_TRUE (c.cardsImage.isValid());
 }
 
+TEST_F (ContentTick, AMoodClickOnARenderFrameShowsAtOnceAndItsBackdropFollowsThreeFramesLater)
+{
+    auto& ed = openEditor();
+    auto& c = content();
+    paintContent();
+    // The click's first tick falls on a frame that would render a backdrop.
+    while ((c.frameCount + 1) % 3 != 0)
+        ed.timerCallback();
+
+    processor->selectMood (5);
+    settle();
+    const auto before = c.backgroundImage;
+    ed.timerCallback();
+    ASSERT_EQ (c.frameCount % 3, 0);
+    ASSERT_NE (c.palette.accent, c.backgroundAccents);
+    paintContent();
+    EXPECT_TRUE (c.backgroundImage == before) << "the click's own tick rendered a backdrop";
+
+    for (int i = 0; i < 3; ++i)
+    {
+        ed.timerCallback();
+        paintContent();
+    }
+    EXPECT_FALSE (c.backgroundImage == before);
+    EXPECT_EQ (c.backgroundAccents, c.palette.accent);
+}
+
 TEST_F (ContentTick, ButtonsShowPlayUndoScaleMelodyAndUpdateStates)
 {
     auto& ed = openEditor();
