@@ -96,6 +96,15 @@ bool clipLeavesWhole (const renderer::State& state, juce::Rectangle<int> area)
     juce::RectangleList<int> outside (area);
     return ! outside.subtract (rectangles->clip);
 }
+
+/** Where a table the clip leaves whole is made: the path's own pixels, with
+    one to spare on each side, and the clip's bounds where they cut the
+    path. Its lines are those of the renderer's table over the whole clip
+    bounds; only the empty rows and columns are left out. */
+juce::Rectangle<int> ownPixels (juce::Rectangle<int> clipBounds, juce::Rectangle<int> pathPixels)
+{
+    return clipBounds.getIntersection (pathPixels.expanded (1));
+}
 } // namespace
 
 void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept)
@@ -116,13 +125,11 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
 
     // The renderer makes the table over the clip's whole bounds and cuts it
     // with the clip. Where the clip holds all of those bounds it cuts
-    // nothing, and the rows and columns away from the path hold no edges: a
-    // table over the path's own pixels, with one to spare on each side and
-    // the clip's bounds where they cut the path, has the very same lines, and
-    // running through it skips the empty rows of a small shape in a large
-    // component.
+    // nothing, and a table over the path's own pixels has the very same
+    // lines: running through it skips the empty rows of a small shape in a
+    // large component.
     const bool whole = clipLeavesWhole (*state, clipRect);
-    const auto& table = keptEdgeTable (kept, path, trans, whole ? clipRect.getIntersection (pathPixels.expanded (1)) : clipRect);
+    const auto& table = keptEdgeTable (kept, path, trans, whole ? ownPixels (clipRect, pathPixels) : clipRect);
 
     // A solid colour on an ARGB image that the clip does not cut: the
     // table itself, without the copy the renderer would clip.
@@ -132,8 +139,8 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     // A solid colour under a list of rectangles that cuts the table: the
     // table as the renderer's clip cuts it, kept while the list stays the
     // same.
-    if (const auto* rectangles = dynamic_cast<const renderer::RectangleListRegion*> (state->clip.get());
-        rectangles != nullptr && ! whole)
+    const auto* rectangles = dynamic_cast<const renderer::RectangleListRegion*> (state->clip.get());
+    const auto cutInRuns = [&] (SolidRunFill& fill)
     {
         const auto& list = rectangles->clip;
         if (kept.cut == nullptr || kept.cutBy.getNumRectangles() != list.getNumRectangles()
@@ -147,9 +154,10 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
                     kept.cut->excludeRectangle (r);
             kept.cutBy = list;
         }
-        if (fillInRuns (*state, [&] (SolidRunFill& fill) { kept.cut->iterate (fill); }))
-            return;
-    }
+        kept.cut->iterate (fill);
+    };
+    if (rectangles != nullptr && ! whole && fillInRuns (*state, cutInRuns))
+        return;
 
     state->fillShape (*new renderer::EdgeTableRegion (table), false);
 }
@@ -166,9 +174,7 @@ void fillPathOnce (juce::Graphics& g, const juce::Path& path)
         return;
     }
 
-    // As fillPathKept makes a table the clip leaves whole.
-    const auto area = clipRect.getIntersection (pathPixels.expanded (1));
-    const juce::EdgeTable table (area, path, trans);
+    const juce::EdgeTable table (ownPixels (clipRect, pathPixels), path, trans);
     if (fillInRuns (*state, [&] (SolidRunFill& fill) { table.iterate (fill); }))
         return;
     state->fillShape (*new renderer::EdgeTableRegion (table), false);

@@ -72,11 +72,7 @@ struct SpanSteps
 };
 
 #if TV_TEXTURE_AVX2
-bool hasAvx2() noexcept
-{
-    static const bool has = __builtin_cpu_supports ("avx2");
-    return has;
-}
+using pixelRuns::hasAvx2;
 
 #define TV_AVX2_TARGET __attribute__ ((target ("avx2")))
 
