@@ -29,10 +29,13 @@ using Clock = std::chrono::steady_clock;
 void usage()
 {
     std::puts ("usage: tv_editorcost MODE [--scale S] [--seconds N]\n"
-               "  --cpu idle|playing|about|audio  CPU of the process over N seconds (default 20), % of one core\n"
+               "  --cpu idle|playing|about|audio|empty\n"
+               "                                  CPU of the process over N seconds (default 20), % of one core\n"
                "                                  (audio: the playing loop with no editor open; the message loop\n"
                "                                  sleeps until an event, as a host's does; --polling measures\n"
-               "                                  with runDispatchLoopUntil's millisecond wake-ups instead)\n"
+               "                                  with runDispatchLoopUntil's millisecond wake-ups instead; empty: a window\n"
+               "                                  of the editor's size that paints nothing, what the window system and\n"
+               "                                  JUCE's blank timer cost by themselves)\n"
                "  --fade                          ms of one tick with its repaint while a mood's colours fade\n"
                "  --latency                       ms from an action to changed pixels in the window, per action\n"
                "  --open                          ms of the first opening in the process and of later ones\n"
@@ -178,10 +181,24 @@ int runCpu (const juce::String& what, float scale, int seconds, bool polling)
 {
     Instance inst (scale);
     std::unique_ptr<AudioDriver> audio;
+    struct Blank : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+    std::unique_ptr<Blank> blank;
+    if (what == "empty")
+    {
+        blank = std::make_unique<Blank>();
+        blank->setOpaque (true);
+        blank->setBounds (10, 10, juce::roundToInt ((float) tvui::Content::designWidth * scale),
+                          juce::roundToInt ((float) tvui::Content::designHeight * scale));
+        blank->addToDesktop (0);
+        blank->setVisible (true);
+    }
     if (what == "playing" || what == "audio")
         audio = std::make_unique<AudioDriver> (inst.processor);
 
-    if (what != "audio")
+    if (what != "audio" && what != "empty")
     {
         auto& ed = inst.openWindow();
         if (what == "about")

@@ -186,66 +186,98 @@ void Knob::paint (juce::Graphics& g)
     const auto t = proportion();
     const bool hovered = isMouseOverOrDragging (false);
     const bool bipolar = getMinimum() < 0.0;
-    const auto& stroked = strokes (g.getInternalContext().getPhysicalPixelScaleFactor());
-
-    // Each fill is what strokePath draws: the same outline, filled.
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    fillPathKept (g, stroked.trackShadow, trackShadowFill);
-    g.setColour (palette->text.withAlpha (0.06f));
-    fillPathKept (g, stroked.trackLine, trackLineFill);
-
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& stroked = strokes (pixelScale);
     const auto span = valueArc (t, bipolar);
-    if (span.getLength() > 0.003f)
-    {
-        g.setColour (palette->accent[0].withAlpha (0.22f));
-        fillPathKept (g, stroked.valueGlow, valueGlowFill);
+    const bool hasArc = span.getLength() > 0.003f;
+    const auto label = captionText (*palette, caption, t, hovered, bipolar);
 
-        juce::Graphics::ScopedSaveState saved (g);
-        reduceClipRegionKept (g, stroked.valueOutline, valueClip);
-        g.setOpacity (1.0f);
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    // Everything the layers around the texture read. While it stays put a
+    // repaint of the texture alone replays them.
+    PaintInputs inputs;
+    inputs.bounds = getLocalBounds();
+    inputs.proportion = t;
+    inputs.start = getRotaryParameters().startAngleRadians;
+    inputs.end = getRotaryParameters().endAngleRadians;
+    inputs.pixelScale = pixelScale;
+    inputs.hovered = hovered;
+    inputs.bipolar = bipolar;
+    inputs.colours = { palette->accent[0], palette->text, palette->bg, label.colour };
+    inputs.label = label.text;
+    const bool sameInputs = inputs == lastInputs;
+    lastInputs = inputs;
+
+    const auto under = [&] (juce::Graphics& gg)
+    {
+        // Each fill is what strokePath draws: the same outline, filled.
+        gg.setColour (juce::Colours::black.withAlpha (0.55f));
+        fillPathKept (gg, stroked.trackShadow, trackShadowFill);
+        gg.setColour (palette->text.withAlpha (0.06f));
+        fillPathKept (gg, stroked.trackLine, trackLineFill);
+
+        if (hasArc)
+        {
+            gg.setColour (palette->accent[0].withAlpha (0.22f));
+            fillPathKept (gg, stroked.valueGlow, valueGlowFill);
+        }
+    };
+
+    const auto moving = [&] (juce::Graphics& gg)
+    {
+        if (! hasArc)
+            return;
+        juce::Graphics::ScopedSaveState saved (gg);
+        reduceClipRegionKept (gg, stroked.valueOutline, valueClip);
+        memo.noteMovingClip (gg);
+        gg.setOpacity (1.0f);
+        gg.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
         const auto drift = std::fmod (5.0f * palette->seconds(), 60.0f);
-        drawImageStretched (g, palette->accentTexture,
+        drawImageStretched (gg, palette->accentTexture,
                             juce::Rectangle<float> (c.x - 3.0f * r - drift, c.y - 1.2f * r, 9.0f * r, 2.6f * r));
 
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), c.x, c.y - r,
-                                                 juce::Colours::white.withAlpha (0.0f), c.x, c.y, false));
-        fillRectWithGradient (g, { c.x - r - 6.5f, c.y - r - 6.5f, 2.0f * (r + 6.5f), r + 6.5f });
-    }
+        gg.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), c.x, c.y - r,
+                                                  juce::Colours::white.withAlpha (0.0f), c.x, c.y, false));
+        fillRectWithGradient (gg, { c.x - r - 6.5f, c.y - r - 6.5f, 2.0f * (r + 6.5f), r + 6.5f });
+    };
 
-    const auto q = geo.capRadius;
-    const juce::Rectangle<float> capSquare (c.x - q, c.y - q, 2.0f * q, 2.0f * q);
-    juce::Path cap;
-    cap.addEllipse (capSquare);
+    const auto over = [&] (juce::Graphics& gg)
+    {
+        const auto q = geo.capRadius;
+        const juce::Rectangle<float> capSquare (c.x - q, c.y - q, 2.0f * q, 2.0f * q);
+        juce::Path cap;
+        cap.addEllipse (capSquare);
 
-    // The cap's ellipses are the outlines fillEllipse and drawEllipse fill,
-    // with edge tables kept from the last frame.
+        // The cap's ellipses are the outlines fillEllipse and drawEllipse
+        // fill, with edge tables kept from the last frame.
 
-    g.setColour (juce::Colours::black.withAlpha (0.45f));
-    const auto shadowSide = juce::jmax (2.0f * q + 3.0f, 0.0f);
-    fillPathKept (g, ellipseOutline ({ c.x - q - 1.5f, c.y - q + 1.0f, shadowSide, shadowSide }), capShadowFill);
+        gg.setColour (juce::Colours::black.withAlpha (0.45f));
+        const auto shadowSide = juce::jmax (2.0f * q + 3.0f, 0.0f);
+        fillPathKept (gg, ellipseOutline ({ c.x - q - 1.5f, c.y - q + 1.0f, shadowSide, shadowSide }), capShadowFill);
 
-    drawChrome (g, cap, capSquare, &capFill);
+        drawChrome (gg, cap, capSquare, &capFill);
 
-    const auto left = c.x - q, top = c.y - q;
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.75f), left + 0.6f * q, top + 0.35f * q,
-                                             juce::Colours::white.withAlpha (0.0f), left + 1.4f * q, top + 0.35f * q, true));
-    const auto highlightSide = juce::jmax (2.0f * q - 0.24f * q, 0.0f);
-    fillPathKept (g, ellipseOutline ({ left + 0.12f * q, top + 0.12f * q, highlightSide, highlightSide }), capHighlightFill);
+        const auto left = c.x - q, top = c.y - q;
+        gg.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.75f), left + 0.6f * q,
+                                                  top + 0.35f * q, juce::Colours::white.withAlpha (0.0f),
+                                                  left + 1.4f * q, top + 0.35f * q, true));
+        const auto highlightSide = juce::jmax (2.0f * q - 0.24f * q, 0.0f);
+        fillPathKept (gg, ellipseOutline ({ left + 0.12f * q, top + 0.12f * q, highlightSide, highlightSide }),
+                      capHighlightFill);
 
-    g.setColour (palette->bg.withAlpha (hovered ? 0.55f : 0.35f));
-    fillPathKept (g, ellipseLineOutline (capSquare, 1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()),
-                  capRimFill);
+        gg.setColour (palette->bg.withAlpha (hovered ? 0.55f : 0.35f));
+        fillPathKept (gg, ellipseLineOutline (capSquare, 1.0f, pixelScale), capRimFill);
 
-    g.setColour (palette->bg);
-    fillPathKept (g, stroked.pointer, pointerFill);
+        gg.setColour (palette->bg);
+        fillPathKept (gg, stroked.pointer, pointerFill);
 
-    const auto label = captionText (*palette, caption, t, hovered, bipolar);
-    g.setColour (label.colour);
-    g.setFont (uiFont (10.0f, true));
-    // Squeezed a little before it is shortened with an ellipsis, so that
-    // "SIDECHAIN OFF" stays whole where the interface face is not installed
-    // and a wider fallback face draws it.
-    g.drawFittedText (label.text, geo.captionArea.toNearestInt(), juce::Justification::centred, 1, 0.8f);
+        gg.setColour (label.colour);
+        gg.setFont (uiFont (10.0f, true));
+        // Squeezed a little before it is shortened with an ellipsis, so that
+        // "SIDECHAIN OFF" stays whole where the interface face is not
+        // installed and a wider fallback face draws it.
+        gg.drawFittedText (label.text, geo.captionArea.toNearestInt(), juce::Justification::centred, 1, 0.8f);
+    };
+
+    memo.paint (g, sameInputs, under, moving, over);
 }
 } // namespace tvui

@@ -2,9 +2,11 @@
 
 #include "ui/look/KeptFill.h"
 #include "ui/look/Palette.h"
+#include "ui/look/RepaintMemo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 
 class TalverenProcessor;
@@ -98,6 +100,34 @@ private:
     KeptEdgeTable capShadowFill, capFill, capHighlightFill, capRimFill;
     // And the value arc's, which clips the texture.
     KeptEdgeTable valueClip;
+
+    /** What the layers around the texture read. */
+    struct PaintInputs
+    {
+        juce::Rectangle<int> bounds;
+        float proportion = -1.0f, start = 0.0f, end = 0.0f, pixelScale = 0.0f;
+        bool hovered = false, bipolar = false;
+        std::array<juce::Colour, 4> colours;
+        juce::String label;
+
+        bool operator== (const PaintInputs& o) const
+        {
+            return bounds == o.bounds && proportion == o.proportion && start == o.start && end == o.end
+                && pixelScale == o.pixelScale && hovered == o.hovered && bipolar == o.bipolar && colours == o.colours
+                && label == o.label;
+        }
+    };
+    PaintInputs lastInputs;
+    /** The knob's last paint of its texture area: the texture repaints it 15
+        times a second, and the layers under and over the value arc's
+        texture stay put while the knob is left alone. */
+    RepaintMemo memo;
+
+public:
+    /** How the knob's last paint went (for tests). */
+    RepaintMemo::Last lastPaint() const noexcept { return memo.last(); }
+
+private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

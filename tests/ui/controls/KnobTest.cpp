@@ -237,3 +237,46 @@ TEST_F (Knobs, AKnobPaintedAgainAfterItsValueSizeOrScaleChangedPaintsWhatANewOne
         EXPECT_EQ (d.count, 0) << d.where.toString();
     }
 }
+
+TEST_F (Knobs, ATextureRepaintOfTheValueArcGivesWhatAFullPaintOfTheSameAreaGives)
+{
+    // As the window repaints it 15 times a second: only the area the
+    // texture shows in, over a backdrop that stays put. The knob keeps the
+    // layers around the texture after the second such paint.
+    for (const float scale : { 1.0f, 0.75f, 1.25f })
+    {
+        SCOPED_TRACE (scale);
+        auto& kept = knob (tv::ParamIds::volume);
+        setParam (tv::ParamIds::volume, 0.7f);
+        kept.setBounds (0, 0, 86, 104);
+        const auto clip = (kept.textureArea().toFloat() * scale).getSmallestIntegerContainer();
+        const auto paint = [&] (Knob& k)
+        {
+            juce::Image image (juce::Image::ARGB, juce::roundToInt (86 * scale), juce::roundToInt (104 * scale), true);
+            juce::LowLevelGraphicsSoftwareRenderer renderer (image, {}, juce::RectangleList<int> (clip));
+            juce::Graphics g (renderer);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff20304a), 0.0f, 0.0f, juce::Colour (0xff4a2030),
+                                                     86.0f, 104.0f, false));
+            g.fillAll();
+            k.paint (g);
+            return image;
+        };
+
+        std::vector<tvui::RepaintMemo::Last> lasts;
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            content().tick (1.0f / 30.0f);
+            content().tick (1.0f / 30.0f);
+            const auto got = paint (kept);
+            lasts.push_back (kept.lastPaint());
+
+            Knob fresh (processor.get(), kept.palette, tv::ParamIds::volume, kept.caption);
+            fresh.setBounds (kept.getBounds());
+            const auto d = pixelDifference (got, paint (fresh));
+            EXPECT_EQ (d.count, 0) << "frame " << frame << " within " << d.where.toString();
+        }
+        EXPECT_EQ (lasts[1], tvui::RepaintMemo::Last::recorded);
+        EXPECT_EQ (lasts[4], tvui::RepaintMemo::Last::replayed);
+    }
+}
