@@ -507,6 +507,7 @@ int runIdleCheck (float scale, bool about)
         ed.holdClock (false);
 
         size_t inBand = 0, anywhere = 0, inCard = 0;
+        int largest = 0; // the largest difference in any channel
         juce::Rectangle<int> where, whereInCard;
         const int w = ed.getWidth();
         for (size_t i = 0; i < partial.size() && i < full.size(); ++i)
@@ -514,14 +515,17 @@ int runIdleCheck (float scale, bool about)
             if (partial[i] == full[i])
                 continue;
             ++anywhere;
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = juce::jmax (largest, std::abs ((int) ((partial[i] >> shift) & 0xff) - (int) ((full[i] >> shift) & 0xff)));
             const juce::Point<int> p ((int) i % w, (int) i / w);
             if (band.contains (p))
                 where = inBand++ == 0 ? juce::Rectangle<int> (p.x, p.y, 1, 1) : where.getUnion ({ p.x, p.y, 1, 1 });
             if (card.contains (p) && ! nameField.contains (p))
                 whereInCard = inCard++ == 0 ? juce::Rectangle<int> (p.x, p.y, 1, 1) : whereInCard.getUnion ({ p.x, p.y, 1, 1 });
         }
-        std::printf ("idle: %zu pixels of the mood band (within %s) and %zu of the window differ from a full repaint\n",
-                     inBand, where.toString().toRawUTF8(), anywhere);
+        std::printf ("idle: %zu pixels of the mood band (within %s) and %zu of the window differ from a full repaint,"
+                     " by at most %d in a channel\n",
+                     inBand, where.toString().toRawUTF8(), anywhere, largest);
         if (about)
             std::printf ("about: %zu pixels of the card below its header (within %s) differ from a full repaint\n", inCard,
                          whereInCard.toString().toRawUTF8());

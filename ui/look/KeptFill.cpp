@@ -143,18 +143,19 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     const auto cutInRuns = [&] (SolidRunFill& fill)
     {
         const auto& list = rectangles->clip;
-        if (kept.cut == nullptr || kept.cutBy.getNumRectangles() != list.getNumRectangles()
-            || ! std::equal (list.begin(), list.end(), kept.cutBy.begin()))
+        auto& made = kept.made[kept.current];
+        if (made.cut == nullptr || made.cutBy.getNumRectangles() != list.getNumRectangles()
+            || ! std::equal (list.begin(), list.end(), made.cutBy.begin()))
         {
             // What the renderer's clip to a rectangle list does with a table.
-            kept.cut = std::make_unique<juce::EdgeTable> (table);
+            made.cut = std::make_unique<juce::EdgeTable> (table);
             juce::RectangleList<int> inverse (table.getMaximumBounds());
             if (inverse.subtract (list))
                 for (const auto& r : inverse)
-                    kept.cut->excludeRectangle (r);
-            kept.cutBy = list;
+                    made.cut->excludeRectangle (r);
+            made.cutBy = list;
         }
-        kept.cut->iterate (fill);
+        made.cut->iterate (fill);
     };
     if (rectangles != nullptr && ! whole && fillInRuns (*state, cutInRuns))
         return;
@@ -235,15 +236,23 @@ void reduceClipRegionKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTa
 const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& path,
                                       const juce::AffineTransform& transform, juce::Rectangle<int> clipBounds)
 {
-    if (kept.table == nullptr || kept.clipBounds != clipBounds || kept.transform != transform || ! (kept.path == path))
+    const auto madeFrom = [&] (const KeptEdgeTable::Made& m)
+    { return m.table != nullptr && m.clipBounds == clipBounds && m.transform == transform && m.path == path; };
+
+    if (! madeFrom (kept.made[kept.current]))
     {
-        kept.table = std::make_unique<juce::EdgeTable> (clipBounds, path, transform);
-        kept.cut.reset();
-        kept.path = path;
-        kept.transform = transform;
-        kept.clipBounds = clipBounds;
+        kept.current = 1 - kept.current;
+        auto& made = kept.made[kept.current];
+        if (! madeFrom (made))
+        {
+            made.table = std::make_unique<juce::EdgeTable> (clipBounds, path, transform);
+            made.cut.reset();
+            made.path = path;
+            made.transform = transform;
+            made.clipBounds = clipBounds;
+        }
     }
-    return *kept.table;
+    return *kept.made[kept.current].table;
 }
 
 void strokePathKept (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, KeptStroke& kept)

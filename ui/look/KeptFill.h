@@ -2,22 +2,32 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 namespace tvui
 {
 /** A path's edge table as the software renderer makes it for a fill, with
-    what it was made from. */
+    what it was made from: the last two made, for a fill that meets two
+    clips in turn (the About card, between the texture's frames and its
+    name field's caret blinks). */
 struct KeptEdgeTable
 {
-    juce::Path path;
-    juce::AffineTransform transform;
-    juce::Rectangle<int> clipBounds;
-    std::unique_ptr<juce::EdgeTable> table;
-    /** The table as a clip of several rectangles cuts it, and those
-        rectangles: an overlay meets the same repaint areas frame after frame. */
-    std::unique_ptr<juce::EdgeTable> cut;
-    juce::RectangleList<int> cutBy;
+    struct Made
+    {
+        juce::Path path;
+        juce::AffineTransform transform;
+        juce::Rectangle<int> clipBounds;
+        std::unique_ptr<juce::EdgeTable> table;
+        /** The table as a clip of several rectangles cuts it, and those
+            rectangles: an overlay meets the same repaint areas frame after
+            frame. */
+        std::unique_ptr<juce::EdgeTable> cut;
+        juce::RectangleList<int> cutBy;
+    };
+    std::array<Made, 2> made;
+    /** The one the last fill used. */
+    size_t current = 0;
 };
 
 /** Fills path with the current fill, as g.fillPath (path) does, to the same

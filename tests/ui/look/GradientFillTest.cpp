@@ -169,6 +169,13 @@ TEST (GradientFill, AColourFillIsJucesOwn)
 
 TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipChanges)
 {
+    const ClipSetup caretBlink = [] (juce::Graphics& g)
+    {
+        juce::RectangleList<int> blink;
+        blink.add ({ 69, 16, 2, 14 });
+        blink.add ({ 106, 47, 2, 14 });
+        g.reduceClipRegion (blink);
+    };
     const auto arc = keptTestArc();
     juce::Path other;
     other.addEllipse (20.3f, 15.0f, 90.0f, 70.0f);
@@ -199,6 +206,12 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
               g.excludeClipRegion ({ 62, 17, 16, 9 });
           } },
         { "the same again", &arc, nothing },
+        // Two clips in turn, as a caret's blinks between the texture's
+        // frames give: each keeps its own table and cut.
+        { "a caret's blink", &arc, caretBlink },
+        { "under the region between the blinks", &arc, clipToRepaintRegion },
+        { "the blink again", &arc, caretBlink },
+        { "the region again", &arc, clipToRepaintRegion },
         { "another path", &other, nothing },
         { "moved", &other, [] (juce::Graphics& g) { g.setOrigin ({ 3, -2 }); } },
         { "scaled", &other, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.25f)); } },
