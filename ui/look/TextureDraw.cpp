@@ -112,6 +112,43 @@ TV_AVX2_TARGET size_t blendKeptRowsAvx2 (const juce::uint16* above, const juce::
     }
     return i;
 }
+
+/** A source row's parts for the column pairs from entry i (even) to end,
+    four columns at a time: each pair's left and right pixels taken from a
+    16-byte window of the row by byte shuffles laid out for the pair,
+    instead of a load for each pixel. The same products and sums as the
+    SSE2 loop in computeRow, so the same parts. Returns the entry it stopped
+    at. */
+TV_AVX2_TARGET size_t shuffledRowParts (const juce::uint8* bytes, const int* pairBase, const juce::uint8* leftMasks,
+                                        const juce::uint8* rightMasks, const juce::uint16* leftWeights,
+                                        const juce::uint16* rightWeights, juce::uint16* parts, size_t i,
+                                        size_t end) noexcept
+{
+    for (; i + 4 <= end; i += 4)
+    {
+        const auto pair = i / 2;
+        const auto window = _mm256_loadu2_m128i (reinterpret_cast<const __m128i*> (bytes + pairBase[pair + 1]),
+                                                 reinterpret_cast<const __m128i*> (bytes + pairBase[pair]));
+        const auto a = _mm256_shuffle_epi8 (window, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (leftMasks + pair * 16)));
+        const auto b = _mm256_shuffle_epi8 (window, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (rightMasks + pair * 16)));
+        const auto wa = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (leftWeights + i * 4));
+        const auto wb = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (rightWeights + i * 4));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (parts + i * 4),
+                             _mm256_add_epi16 (_mm256_mullo_epi16 (a, wa), _mm256_mullo_epi16 (b, wb)));
+    }
+    for (; i + 2 <= end; i += 2)
+    {
+        const auto pair = i / 2;
+        const auto window = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + pairBase[pair]));
+        const auto a = _mm_shuffle_epi8 (window, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leftMasks + pair * 16)));
+        const auto b = _mm_shuffle_epi8 (window, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rightMasks + pair * 16)));
+        const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leftWeights + i * 4));
+        const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rightWeights + i * 4));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (parts + i * 4),
+                          _mm_add_epi16 (_mm_mullo_epi16 (a, wa), _mm_mullo_epi16 (b, wb)));
+    }
+    return i;
+}
 #endif
 
 /** An edge-table filler for an RGB source onto an ARGB destination with
@@ -394,6 +431,13 @@ private:
         std::vector<Column> columns;
         std::vector<int> positions;                    ///< each column's source position in 256ths
         std::vector<juce::uint16> leftWeights, rightWeights;
+        /** For each pair of columns, where in the row a 16-byte window
+            holding all four of their pixels starts, and the shuffles that
+            take each column's left and right pixel from it into 16-bit
+            lanes; empty where some pair's pixels lie too far apart. */
+        std::vector<int> pairBase;
+        std::vector<juce::uint8> leftMasks, rightMasks;
+        int rowsComputed = 0;
         // Each part is at most 256 × 255.
         std::array<std::vector<juce::uint16>, 2> rows;
         std::array<int, 2> cachedRows { -1, -1 };
@@ -533,6 +577,49 @@ private:
                 set.leftWeights[i * 4 + k] = (juce::uint16) (k < 3 ? 256 - set.columns[i].fx : 0);
                 set.rightWeights[i * 4 + k] = (juce::uint16) (k < 3 ? set.columns[i].fx : 0);
             }
+
+        // Shuffles pay for laying them out only over several rows: a span's
+        // own columns often serve its one line's two rows.
+        set.rowsComputed = 0;
+        set.pairBase.clear();
+        set.leftMasks.clear();
+        set.rightMasks.clear();
+    }
+
+    /** The windows and shuffles of the set's column pairs: each pixel's
+        three bytes into the low bytes of three 16-bit lanes, the lanes'
+        high bytes and the fourth lane zero (a shuffle index with its top
+        bit set). */
+    static void setPairShuffles (ColumnSet& set)
+    {
+        const auto pairs = set.columns.size() / 2;
+        set.pairBase.resize (pairs);
+        set.leftMasks.assign (pairs * 16, 0x80);
+        set.rightMasks.assign (pairs * 16, 0x80);
+        for (size_t pair = 0; pair < pairs; ++pair)
+        {
+            const auto& c0 = set.columns[pair * 2];
+            const auto& c1 = set.columns[pair * 2 + 1];
+            const int base = std::min ({ c0.left, c0.right, c1.left, c1.right });
+            const int last = std::max ({ c0.left, c0.right, c1.left, c1.right }) + 2;
+            if (last - base > 15)
+            {
+                set.pairBase.clear();
+                set.leftMasks.clear();
+                set.rightMasks.clear();
+                return;
+            }
+            set.pairBase[pair] = base;
+            auto* left = set.leftMasks.data() + pair * 16;
+            auto* right = set.rightMasks.data() + pair * 16;
+            for (int k = 0; k < 3; ++k)
+            {
+                left[2 * k] = (juce::uint8) (c0.left - base + k);
+                left[8 + 2 * k] = (juce::uint8) (c1.left - base + k);
+                right[2 * k] = (juce::uint8) (c0.right - base + k);
+                right[8 + 2 * k] = (juce::uint8) (c1.right - base + k);
+            }
+        }
     }
 
     /** Makes slot 0 hold the parts of source row top and slot 1 those of
@@ -579,6 +666,8 @@ private:
         const auto& columns = set.columns;
         if (parts.size() < (size_t) set.count * 4)
             parts.resize ((size_t) set.count * 4);
+        if (++set.rowsComputed == 3)
+            setPairShuffles (set);
 
         const auto* row = at (0, y);
         auto i = (size_t) range.getStart();
@@ -589,9 +678,22 @@ private:
         // column's weights, whose fourth lane is 0. A part is at most
         // 256 × 255, so the lanes hold it exactly.
         const auto rowBytes = (size_t) (maxX + 1) * (size_t) src.pixelStride;
-        rowCopy.resize (rowBytes + 4);
+        // Room after the last pixel for a 16-byte window that starts on it.
+        rowCopy.resize (rowBytes + 16);
         std::memcpy (rowCopy.data(), row, rowBytes);
         const auto* bytes = rowCopy.data();
+ #if TV_TEXTURE_AVX2
+        if (! set.pairBase.empty() && hasAvx2())
+        {
+            if (i % 2 != 0 && i < end)
+            {
+                computeColumn (set, row, parts, i);
+                ++i;
+            }
+            i = shuffledRowParts (bytes, set.pairBase.data(), set.leftMasks.data(), set.rightMasks.data(),
+                                  set.leftWeights.data(), set.rightWeights.data(), parts.data(), i, end);
+        }
+ #endif
         const auto zero = _mm_setzero_si128();
         const auto four = [bytes] (int offset)
         {
@@ -612,16 +714,20 @@ private:
         }
 #endif
         for (; i < end; ++i)
-        {
-            const auto& c = columns[i];
-            const auto* a = row + c.left;
-            const auto* b = row + c.right;
-            const auto wb = c.fx, wa = 256 - c.fx;
-            parts[i * 4] = (juce::uint16) (wa * a[0] + wb * b[0]);
-            parts[i * 4 + 1] = (juce::uint16) (wa * a[1] + wb * b[1]);
-            parts[i * 4 + 2] = (juce::uint16) (wa * a[2] + wb * b[2]);
-            parts[i * 4 + 3] = 0;
-        }
+            computeColumn (set, row, parts, i);
+    }
+
+    static void computeColumn (const ColumnSet& set, const juce::uint8* row, std::vector<juce::uint16>& parts,
+                               size_t i) noexcept
+    {
+        const auto& c = set.columns[i];
+        const auto* a = row + c.left;
+        const auto* b = row + c.right;
+        const auto wb = c.fx, wa = 256 - c.fx;
+        parts[i * 4] = (juce::uint16) (wa * a[0] + wb * b[0]);
+        parts[i * 4 + 1] = (juce::uint16) (wa * a[1] + wb * b[1]);
+        parts[i * 4 + 2] = (juce::uint16) (wa * a[2] + wb * b[2]);
+        parts[i * 4 + 3] = 0;
     }
 
     const juce::Image::BitmapData& dest;
