@@ -113,12 +113,12 @@ TV_AVX2_TARGET size_t blendKeptRowsAvx2 (const juce::uint16* above, const juce::
     return i;
 }
 
-/** A source row's parts for the column pairs from entry i (even) to end,
+/** A source row's parts for the columns from entry i (even) towards end,
     four columns at a time: each pair's left and right pixels taken from a
     16-byte window of the row by byte shuffles laid out for the pair,
     instead of a load for each pixel. The same products and sums as the
     SSE2 loop in computeRow, so the same parts. Returns the entry it stopped
-    at. */
+    at, fewer than four before end. */
 TV_AVX2_TARGET size_t shuffledRowParts (const juce::uint8* bytes, const int* pairBase, const juce::uint8* leftMasks,
                                         const juce::uint8* rightMasks, const juce::uint16* leftWeights,
                                         const juce::uint16* rightWeights, juce::uint16* parts, size_t i,
@@ -135,17 +135,6 @@ TV_AVX2_TARGET size_t shuffledRowParts (const juce::uint8* bytes, const int* pai
         const auto wb = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (rightWeights + i * 4));
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (parts + i * 4),
                              _mm256_add_epi16 (_mm256_mullo_epi16 (a, wa), _mm256_mullo_epi16 (b, wb)));
-    }
-    for (; i + 2 <= end; i += 2)
-    {
-        const auto pair = i / 2;
-        const auto window = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + pairBase[pair]));
-        const auto a = _mm_shuffle_epi8 (window, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leftMasks + pair * 16)));
-        const auto b = _mm_shuffle_epi8 (window, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rightMasks + pair * 16)));
-        const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (leftWeights + i * 4));
-        const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rightWeights + i * 4));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (parts + i * 4),
-                          _mm_add_epi16 (_mm_mullo_epi16 (a, wa), _mm_mullo_epi16 (b, wb)));
     }
     return i;
 }
