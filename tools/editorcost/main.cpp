@@ -42,6 +42,7 @@ void usage()
                "  --check-playing                 the window while and after the loop plays against a full repaint\n"
                "  --check-idle                    pixels of the idle window and its mood band unlike a full repaint\n"
                "  --check-about                   the same with the About panel open, and its card's, which must match\n"
+               "                                  (with --save DIR, each round's window as a PNG in DIR)\n"
                "  --snapshots DIR                 in-process PNGs at several scales and moods (no display)\n"
                "  --compare DIR1 DIR2             pixels that differ between the PNGs of the same name");
 }
@@ -467,7 +468,21 @@ int runPlayingCheck (float scale)
     texture is drawn in part of a component, JUCE's spans start where the
     repainted area does and the last bits there may differ, and the band's
     selection eases on frames that do not repaint it. */
-int runIdleCheck (float scale, bool about)
+bool writePng (const juce::Image& image, const juce::File& file);
+
+/** The window's pixels as the X server holds them (0xRRGGBB each), as an
+    image of width w. */
+juce::Image windowImage (const std::vector<unsigned long>& pixels, int w)
+{
+    const int h = w > 0 ? (int) (pixels.size() / (size_t) w) : 0;
+    juce::Image image (juce::Image::RGB, juce::jmax (1, w), juce::jmax (1, h), true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | (pixels[(size_t) (y * w + x)] & 0xffffffu))));
+    return image;
+}
+
+int runIdleCheck (float scale, bool about, const juce::File& saveTo)
 {
     Instance inst (scale);
     auto& ed = inst.openWindow();
@@ -522,6 +537,13 @@ int runIdleCheck (float scale, bool about)
                 where = inBand++ == 0 ? juce::Rectangle<int> (p.x, p.y, 1, 1) : where.getUnion ({ p.x, p.y, 1, 1 });
             if (card.contains (p) && ! nameField.contains (p))
                 whereInCard = inCard++ == 0 ? juce::Rectangle<int> (p.x, p.y, 1, 1) : whereInCard.getUnion ({ p.x, p.y, 1, 1 });
+        }
+        if (saveTo != juce::File())
+        {
+            saveTo.createDirectory();
+            writePng (windowImage (partial, w),
+                      saveTo.getChildFile (juce::String (about ? "about" : "idle") + "-scale" + juce::String (juce::roundToInt (scale * 100))
+                                           + "-round" + juce::String (round) + ".png"));
         }
         std::printf ("idle: %zu pixels of the mood band (within %s) and %zu of the window differ from a full repaint,"
                      " by at most %d in a channel\n",
@@ -702,9 +724,9 @@ int main (int argc, char** argv)
     if (args.contains ("--check-playing"))
         return runPlayingCheck (scale);
     if (args.contains ("--check-idle"))
-        return runIdleCheck (scale, false);
+        return runIdleCheck (scale, false, args.contains ("--save") ? cwd.getChildFile (option ("--save", "window")) : juce::File());
     if (args.contains ("--check-about"))
-        return runIdleCheck (scale, true);
+        return runIdleCheck (scale, true, args.contains ("--save") ? cwd.getChildFile (option ("--save", "window")) : juce::File());
     if (args.contains ("--snapshots"))
         return runSnapshots (cwd.getChildFile (option ("--snapshots", "snapshots")));
 
