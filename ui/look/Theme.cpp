@@ -45,6 +45,91 @@ uint8_t clampChannel (int v)
 {
     return (uint8_t) juce::jlimit (0, 255, v);
 }
+
+#if TV_LANE_SINE
+/** One row of the texture's field, before and between its sines: the
+    column terms (o, p and q per column) as arrays, the row's p and q, the
+    sines' arguments and the sines. The same float operations in the same
+    order as the per-pixel form, so the same floats whatever the lanes. */
+struct FieldRow
+{
+    const float *o, *columnP, *columnQ;
+    float *ps, *qs, *arguments, *sines;
+    size_t n;
+    float gy, fy, hy, t;
+};
+
+/** ps and qs, and the first two sines' arguments. */
+__attribute__ ((always_inline)) inline void firstArguments (const FieldRow& r) noexcept
+{
+    const float* __restrict o = r.o;
+    const float* __restrict columnP = r.columnP;
+    const float* __restrict columnQ = r.columnQ;
+    float* __restrict ps = r.ps;
+    float* __restrict qs = r.qs;
+    float* __restrict first = r.arguments;
+    float* __restrict second = r.arguments + r.n;
+    const float gy = r.gy, fyhy = r.fy + r.hy, a = 0.6f * r.t, b = 0.8f * r.t;
+    // The arrays do not overlap.
+#pragma GCC ivdep
+    for (size_t x = 0; x < r.n; ++x)
+    {
+        const float p = gy + o[x] + columnP[x];
+        const float q = fyhy + columnQ[x];
+        ps[x] = p;
+        qs[x] = q;
+        first[x] = 3.0f * q + a;
+        second[x] = 1.7f * p - b;
+    }
+}
+
+/** ps and qs become v and q2, and the third sine's argument. */
+__attribute__ ((always_inline)) inline void thirdArgument (const FieldRow& r) noexcept
+{
+    float* __restrict ps = r.ps;
+    float* __restrict qs = r.qs;
+    float* __restrict arguments = r.arguments;
+    const float* __restrict first = r.sines;
+    const float* __restrict second = r.sines + r.n;
+    // The arrays do not overlap.
+#pragma GCC ivdep
+    for (size_t x = 0; x < r.n; ++x)
+    {
+        const float v = ps[x] + 0.4f * first[x];
+        const float q2 = qs[x] + 0.4f * second[x];
+        ps[x] = v;
+        qs[x] = q2;
+        arguments[x] = 2.0f * q2 + 1.3f * v;
+    }
+}
+
+/** The fields, into arguments. */
+__attribute__ ((always_inline)) inline void fields (const FieldRow& r) noexcept
+{
+    const float* __restrict ps = r.ps;
+    const float* __restrict qs = r.qs;
+    const float* __restrict sines = r.sines;
+    float* __restrict arguments = r.arguments;
+    const float c = 0.05f * r.t;
+    // The arrays do not overlap.
+#pragma GCC ivdep
+    for (size_t x = 0; x < r.n; ++x)
+        arguments[x] = 0.42f * (0.35f * sines[x] + 0.55f * ps[x] + 1.25f * qs[x]) + c;
+}
+
+// The same loops in eight-float lanes where the processor has AVX2 (and
+// no fused multiply-adds, which would round differently).
+ #define TV_FIELD_AVX2_TARGET __attribute__ ((target ("avx2")))
+TV_FIELD_AVX2_TARGET void firstArgumentsAvx2 (const FieldRow& r) noexcept { firstArguments (r); }
+TV_FIELD_AVX2_TARGET void thirdArgumentAvx2 (const FieldRow& r) noexcept { thirdArgument (r); }
+TV_FIELD_AVX2_TARGET void fieldsAvx2 (const FieldRow& r) noexcept { fields (r); }
+
+bool fieldLanesAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+}
+#endif
 } // namespace
 
 void blendTiled (juce::Image& image, const juce::Image& tile)
@@ -115,6 +200,16 @@ std::vector<int8_t> makeDitherTable (int width, int height)
 
 void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time)
 {
+#if TV_LANE_SINE
+    paintAccentTextureInLanes (texture, lut, dither, time, fieldLanesAvx2());
+#else
+    paintAccentTextureInLanes (texture, lut, dither, time, false);
+#endif
+}
+
+void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time,
+                                bool eightWide)
+{
     const int w = texture.getWidth(), h = texture.getHeight();
     if (w < 2 || h < 2 || dither.size() != (size_t) w * (size_t) h)
         return;
@@ -171,6 +266,15 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
     float* const sines = arguments + 2 * n;
     std::vector<int> indices (n);
 
+    // The column terms as arrays of their own, for the lanes.
+    std::vector<float> columnO (n), columnP (n), columnQ (n);
+    for (size_t x = 0; x < n; ++x)
+    {
+        columnO[x] = columns[x].o;
+        columnP[x] = columns[x].p;
+        columnQ[x] = columns[x].q;
+    }
+
     // The ramp's entries as the bytes of an RGB pixel, in a word each.
     std::array<uint32_t, 256> rampPixels {};
     for (size_t i = 0; i < 256; ++i)
@@ -204,33 +308,16 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
         auto* line = data.getLinePointer (y);
 
 #if TV_LANE_SINE
-        for (size_t x = 0; x < n; ++x)
-        {
-            const auto& column = columns[x];
-            const float p = gy + column.o + column.p;
-            const float q = fy + hy + column.q;
-            ps[x] = p;
-            qs[x] = q;
-            arguments[x] = 3.0f * q + 0.6f * t;
-            arguments[n + x] = 1.7f * p - 0.8f * t;
-        }
+        const FieldRow row { columnO.data(), columnP.data(), columnQ.data(), ps, qs, arguments, sines, n, gy, fy, hy, t };
+        const bool avx2 = eightWide && fieldLanesAvx2();
+        avx2 ? firstArgumentsAvx2 (row) : firstArguments (row);
         laneSine::sines (arguments, sines, 2 * n);
-
-        // ps and qs become v and q2.
-        for (size_t x = 0; x < n; ++x)
-        {
-            const float v = ps[x] + 0.4f * sines[x];
-            const float q2 = qs[x] + 0.4f * sines[n + x];
-            ps[x] = v;
-            qs[x] = q2;
-            arguments[x] = 2.0f * q2 + 1.3f * v;
-        }
+        avx2 ? thirdArgumentAvx2 (row) : thirdArgument (row);
         laneSine::sines (arguments, sines, n);
 
         // The fields go into arguments, then their ramp indices into
         // indices: fieldIndex four at a time, with the same conversions.
-        for (size_t x = 0; x < n; ++x)
-            arguments[x] = 0.42f * (0.35f * sines[x] + 0.55f * ps[x] + 1.25f * qs[x]) + 0.05f * t;
+        avx2 ? fieldsAvx2 (row) : fields (row);
         size_t x4 = 0;
         for (; x4 + 4 <= n; x4 += 4)
         {

@@ -24,6 +24,11 @@ std::vector<int8_t> makeDitherTable (int width, int height);
     `time` (seconds): per pixel one ramp look-up plus the dither value.
     dither must hold width × height entries. */
 void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time);
+/** paintAccentTexture with the field's lanes chosen: eight floats wide
+    (only where the processor has AVX2) or four. Both give the same bytes;
+    tests compare each with the per-pixel form. */
+void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time,
+                                bool eightWide);
 
 /** The 256 × 256 film-grain tile laid over the cards (juce::Random seeded
     with 7, the same on every run). */

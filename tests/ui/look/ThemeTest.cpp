@@ -222,6 +222,14 @@ TEST (Theme, TextureIsByteForByteThePerPixelOne)
                     tvui::paintAccentTexture (actual, lut, dither, time);
                     EXPECT_TRUE (sameBytes (actual, expected)) << size.w << "x" << size.h << " at " << time << " s, mood " << mood
                                                                << (format == juce::Image::RGB ? " RGB" : " ARGB");
+                    // And in the lanes this processor does not pick by itself.
+                    for (const bool eightWide : { false, true })
+                    {
+                        juce::Image lanes (format, size.w, size.h, true);
+                        tvui::paintAccentTextureInLanes (lanes, lut, dither, time, eightWide);
+                        EXPECT_TRUE (sameBytes (lanes, expected)) << size.w << "x" << size.h << " at " << time << " s, "
+                                                                  << (eightWide ? "eight" : "four") << " wide";
+                    }
                 }
 }
 
