@@ -210,6 +210,9 @@ void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::
 void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time,
                                 bool eightWide)
 {
+#if ! TV_LANE_SINE
+    juce::ignoreUnused (eightWide); // every pixel on its own here
+#endif
     const int w = texture.getWidth(), h = texture.getHeight();
     if (w < 2 || h < 2 || dither.size() != (size_t) w * (size_t) h)
         return;
