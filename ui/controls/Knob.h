@@ -70,6 +70,9 @@ public:
         default's proportion while the value is not finite. */
     float proportion();
 
+    /** How the knob's last paint went (for tests). */
+    RepaintMemo::Last lastPaint() const noexcept { return memo.last(); }
+
     Palette* palette;
     juce::String caption;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
@@ -122,12 +125,6 @@ private:
         times a second, and the layers under and over the value arc's
         texture stay put while the knob is left alone. */
     RepaintMemo memo;
-
-public:
-    /** How the knob's last paint went (for tests). */
-    RepaintMemo::Last lastPaint() const noexcept { return memo.last(); }
-
-private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

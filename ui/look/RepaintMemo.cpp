@@ -105,14 +105,19 @@ bool RepaintMemo::placeOf (juce::Graphics& g, Place& place) const
 void RepaintMemo::paint (juce::Graphics& g, bool sameInputs, const Layers& under, const Layers& moving,
                          const Layers& over)
 {
-    Place place;
-    if (! placeOf (g, place))
+    const auto plainly = [&]
     {
-        clear();
         under (g);
         moving (g);
         over (g);
         lastPaint = Last::plain;
+    };
+
+    Place place;
+    if (! placeOf (g, place))
+    {
+        clear();
+        plainly();
         return;
     }
 
@@ -121,10 +126,7 @@ void RepaintMemo::paint (juce::Graphics& g, bool sameInputs, const Layers& under
         return;
     if (samePlace && refused)
     {
-        under (g);
-        moving (g);
-        over (g);
-        lastPaint = Last::plain;
+        plainly();
         return;
     }
 
@@ -145,10 +147,7 @@ void RepaintMemo::paint (juce::Graphics& g, bool sameInputs, const Layers& under
     transform = place.transform;
     box = place.box;
     copyOut (data, box, before);
-    under (g);
-    moving (g);
-    over (g);
-    lastPaint = Last::plain;
+    plainly();
 }
 
 bool RepaintMemo::replay (juce::Graphics& g, const Place& place, const Layers& moving)

@@ -62,13 +62,13 @@ struct FieldRow
 /** ps and qs, and the first two sines' arguments. */
 __attribute__ ((always_inline)) inline void firstArguments (const FieldRow& r) noexcept
 {
-    const float* __restrict o = r.o;
-    const float* __restrict columnP = r.columnP;
-    const float* __restrict columnQ = r.columnQ;
-    float* __restrict ps = r.ps;
-    float* __restrict qs = r.qs;
-    float* __restrict first = r.arguments;
-    float* __restrict second = r.arguments + r.n;
+    const float* o = r.o;
+    const float* columnP = r.columnP;
+    const float* columnQ = r.columnQ;
+    float* ps = r.ps;
+    float* qs = r.qs;
+    float* first = r.arguments;
+    float* second = r.arguments + r.n;
     const float gy = r.gy, fyhy = r.fy + r.hy, a = 0.6f * r.t, b = 0.8f * r.t;
     // The arrays do not overlap.
 #pragma GCC ivdep
@@ -86,11 +86,11 @@ __attribute__ ((always_inline)) inline void firstArguments (const FieldRow& r) n
 /** ps and qs become v and q2, and the third sine's argument. */
 __attribute__ ((always_inline)) inline void thirdArgument (const FieldRow& r) noexcept
 {
-    float* __restrict ps = r.ps;
-    float* __restrict qs = r.qs;
-    float* __restrict arguments = r.arguments;
-    const float* __restrict first = r.sines;
-    const float* __restrict second = r.sines + r.n;
+    float* ps = r.ps;
+    float* qs = r.qs;
+    float* arguments = r.arguments;
+    const float* first = r.sines;
+    const float* second = r.sines + r.n;
     // The arrays do not overlap.
 #pragma GCC ivdep
     for (size_t x = 0; x < r.n; ++x)
@@ -106,10 +106,10 @@ __attribute__ ((always_inline)) inline void thirdArgument (const FieldRow& r) no
 /** The fields, into arguments. */
 __attribute__ ((always_inline)) inline void fields (const FieldRow& r) noexcept
 {
-    const float* __restrict ps = r.ps;
-    const float* __restrict qs = r.qs;
-    const float* __restrict sines = r.sines;
-    float* __restrict arguments = r.arguments;
+    const float* ps = r.ps;
+    const float* qs = r.qs;
+    const float* sines = r.sines;
+    float* arguments = r.arguments;
     const float c = 0.05f * r.t;
     // The arrays do not overlap.
 #pragma GCC ivdep
