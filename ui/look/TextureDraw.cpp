@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -140,6 +142,157 @@ TV_AVX2_TARGET size_t shuffledRowParts (const juce::uint8* bytes, const int* pai
 }
 #endif
 
+} // namespace
+
+struct StretchLayouts::Layout
+{
+    struct Column
+    {
+        int left, right;
+        juce::uint32 fx;
+    };
+
+    /** The steps of the span the layout was made for. */
+    int count = -1, start = 0, step = 0, modulo = 0, remainder = 0;
+    std::vector<Column> columns;
+    std::vector<int> positions;                    ///< each column's source position in 256ths
+    std::vector<juce::uint16> leftWeights, rightWeights;
+    /** For each pair of columns, where in the row a 16-byte window
+        holding all four of their pixels starts, and the shuffles that
+        take each column's left and right pixel from it into 16-bit
+        lanes; empty where some pair's pixels lie too far apart. */
+    std::vector<int> pairBase;
+    std::vector<juce::uint8> leftMasks, rightMasks;
+    int rowsComputed = 0;
+
+    size_t bytes() const noexcept
+    {
+        return columns.capacity() * sizeof (Column) + positions.capacity() * sizeof (int)
+             + (leftWeights.capacity() + rightWeights.capacity()) * sizeof (juce::uint16)
+             + pairBase.capacity() * sizeof (int) + leftMasks.capacity() + rightMasks.capacity();
+    }
+};
+
+struct StretchLayouts::Store
+{
+    /** A span's first position, pixel count, steps, and the source's pixel
+        stride and last column. */
+    struct Key
+    {
+        int values[7];
+
+        bool operator== (const Key& other) const noexcept
+        {
+            return std::equal (std::begin (values), std::end (values), std::begin (other.values));
+        }
+    };
+
+    struct Hash
+    {
+        size_t operator() (const Key& key) const noexcept
+        {
+            size_t h = 1469598103934665603ull;
+            for (const int v : key.values)
+                h = (h ^ (size_t) (juce::uint32) v) * 1099511628211ull;
+            return h;
+        }
+    };
+
+    struct Entry
+    {
+        std::shared_ptr<Layout> layout;
+        size_t bytes = 0;
+        juce::uint64 lastUse = 0;
+    };
+
+    std::shared_ptr<Layout> find (const Key& key)
+    {
+        const auto found = entries.find (key);
+        if (found == entries.end())
+            return nullptr;
+        found->second.lastUse = ++clock;
+        return found->second.layout;
+    }
+
+    /** Starts a draw's lookups. */
+    void beginDraw() noexcept { ++draw; }
+
+    /** True when a layout missed for key is worth keeping: when an earlier
+        draw missed it too. A drifting draw's spans step from new positions
+        on every frame and would only push out the layouts that come back,
+        and spans repeated within one draw share their set already. */
+    bool admits (const Key& key) noexcept
+    {
+        const auto h = Hash() (key);
+        auto& slot = missed[h % missed.size()];
+        if (slot.hash == h && slot.draw != draw && slot.draw != 0)
+            return true;
+        slot = { h, draw };
+        return false;
+    }
+
+    /** Keeps a layout just made. Its shuffles may come later, on its third
+        row, so their bytes (18 a column) are counted now. */
+    void store (const Key& key, std::shared_ptr<Layout> layout)
+    {
+        auto& entry = entries[key];
+        held -= entry.bytes;
+        entry.bytes = layout->bytes() + layout->columns.size() * 18;
+        entry.layout = std::move (layout);
+        entry.lastUse = ++clock;
+        held += entry.bytes;
+
+        if (entries.size() > maxLayouts || held > budgetBytes)
+            dropOldest();
+    }
+
+    /** Drops the least recently used layouts down to three quarters of the
+        limits, so a run of new spans does not pay for a sort each. */
+    void dropOldest()
+    {
+        std::vector<std::pair<juce::uint64, Key>> byAge;
+        byAge.reserve (entries.size());
+        for (const auto& [key, entry] : entries)
+            byAge.push_back ({ entry.lastUse, key });
+        std::sort (byAge.begin(), byAge.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        for (const auto& aged : byAge)
+        {
+            if (entries.size() <= maxLayouts * 3 / 4 && held <= budgetBytes * 3 / 4)
+                break;
+            const auto found = entries.find (aged.second);
+            held -= found->second.bytes;
+            entries.erase (found);
+        }
+    }
+
+    std::unordered_map<Key, Entry, Hash> entries;
+    struct Miss
+    {
+        size_t hash = 0;
+        juce::uint64 draw = 0; ///< 0 for none
+    };
+    /** Keys missed lately, by their hashes, with the draw that missed them. */
+    std::array<Miss, 4096> missed {};
+    juce::uint64 draw = 0;
+    size_t held = 0;
+    juce::uint64 clock = 0;
+};
+
+namespace
+{
+/** The layouts the message thread's draws keep, while a StretchLayouts
+    lives; set and cleared on the message thread only. */
+std::atomic<StretchLayouts::Store*> messageThreadLayouts { nullptr };
+
+StretchLayouts::Store* layoutsForThisThread()
+{
+    auto* store = messageThreadLayouts.load (std::memory_order_relaxed);
+    if (store == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+        return nullptr;
+    return store;
+}
+
 /** An edge-table filler for an RGB source onto an ARGB destination with
     bilinear smoothing: the renderer's transformed-image fill for that case,
     producing the same bytes. Pixels are 256ths of a source pixel apart, each
@@ -152,11 +305,14 @@ public:
     /** columns is the range of destination columns the fill's spans lie
         in. */
     StretchedRgbFill (const juce::Image::BitmapData& destData, const juce::Image::BitmapData& srcData,
-                      const juce::AffineTransform& transform, int alpha, juce::Range<int> columns)
+                      const juce::AffineTransform& transform, int alpha, juce::Range<int> columns,
+                      StretchLayouts::Store* keptLayouts)
         : dest (destData), src (srcData), inverse (transform.inverted()), extraAlpha (alpha + 1),
           maxX (srcData.width - 1), maxY (srcData.height - 1), span ((size_t) juce::jmax (1, destData.width)),
-          wholeWidth (columns)
+          wholeWidth (columns), layouts (keptLayouts)
     {
+        if (layouts != nullptr)
+            layouts->beginDraw();
     }
 
     void setEdgeTableYPos (int y) noexcept
@@ -406,36 +562,24 @@ private:
         return true;
     }
 
-    struct Column
-    {
-        int left, right;
-        juce::uint32 fx;
-    };
+    using Layout = StretchLayouts::Layout;
 
-    /** The source byte offsets and horizontal weights of a span's pixels,
-        with the parts of the source rows read through them. */
+    /** A layout with the parts of the source rows read through it. */
     struct ColumnSet
     {
-        int x = 0, count = -1, start = 0, step = 0, modulo = 0, remainder = 0;
-        std::vector<Column> columns;
-        std::vector<int> positions;                    ///< each column's source position in 256ths
-        std::vector<juce::uint16> leftWeights, rightWeights;
-        /** For each pair of columns, where in the row a 16-byte window
-            holding all four of their pixels starts, and the shuffles that
-            take each column's left and right pixel from it into 16-bit
-            lanes; empty where some pair's pixels lie too far apart. */
-        std::vector<int> pairBase;
-        std::vector<juce::uint8> leftMasks, rightMasks;
-        int rowsComputed = 0;
+        int x = 0;
+        std::shared_ptr<Layout> layout;
         // Each part is at most 256 × 255.
         std::array<std::vector<juce::uint16>, 2> rows;
         std::array<int, 2> cachedRows { -1, -1 };
         std::array<juce::Range<int>, 2> cachedColumns; ///< the columns each kept row has parts for
 
+        int count() const noexcept { return layout != nullptr ? layout->count : -1; }
+
         bool startsAs (const SpanSteps& first, int numPixels) const noexcept
         {
-            return first.n == start && numPixels == count && first.step == step && first.modulo == modulo
-                && first.remainder == remainder;
+            return layout != nullptr && first.n == layout->start && numPixels == layout->count
+                && first.step == layout->step && first.modulo == layout->modulo && first.remainder == layout->remainder;
         }
     };
 
@@ -452,7 +596,7 @@ private:
         if (own.startsAs (first, numPixels))
             return own;
 
-        if (whole.count < 0 && wholeWidth.getLength() >= minimumKeptSpan)
+        if (whole.count() < 0 && wholeWidth.getLength() >= minimumKeptSpan)
         {
             SpanSteps xs, ys;
             spanSteps (wholeWidth.getStart(), wholeWidth.getLength(), xs, ys);
@@ -462,7 +606,7 @@ private:
         }
 
         const int k = x - whole.x;
-        if (whole.count > 0 && k >= 0 && k + numPixels <= whole.count && alignsWithWhole (first, k, numPixels))
+        if (whole.count() > 0 && k >= 0 && k + numPixels <= whole.count() && alignsWithWhole (first, k, numPixels))
         {
             offset = k;
             return whole;
@@ -478,14 +622,15 @@ private:
         draw. */
     bool alignsWithWhole (const SpanSteps& first, int k, int numPixels) const noexcept
     {
+        const auto& w = *whole.layout;
         const AlignmentKey key { first.n, numPixels, first.step, first.modulo, first.remainder,
-                                 whole.start, whole.count, whole.step, whole.modulo, whole.remainder, k };
+                                 w.start, w.count, w.step, w.modulo, w.remainder, k };
         auto& slot = alignments()[key.hash() % alignmentSlots];
         if (slot.known && slot.key == key)
             return slot.aligned;
 
         auto xs = first;
-        const auto* positions = whole.positions.data() + k;
+        const auto* positions = w.positions.data() + k;
         int i = 0;
         for (; i < numPixels && xs.n == positions[i]; ++i)
             xs.next();
@@ -529,17 +674,35 @@ private:
     void setColumns (ColumnSet& set, const SpanSteps& first, int x, int numPixels)
     {
         set.x = x;
-        set.start = first.n;
-        set.count = numPixels;
-        set.step = first.step;
-        set.modulo = first.modulo;
-        set.remainder = first.remainder;
         set.cachedRows = { -1, -1 };
         set.cachedColumns = {};
 
+        const StretchLayouts::Store::Key key { { first.n, numPixels, first.step, first.modulo, first.remainder,
+                                                 src.pixelStride, maxX } };
+        bool keep = false;
+        if (layouts != nullptr)
+        {
+            if (auto found = layouts->find (key))
+            {
+                set.layout = std::move (found);
+                return;
+            }
+            keep = layouts->admits (key);
+        }
+        // A layout of the set's own, not kept, is made again in place.
+        if (keep || set.layout == nullptr || set.layout.use_count() > 1)
+            set.layout = std::make_shared<Layout>();
+
+        auto& layout = *set.layout;
+        layout.start = first.n;
+        layout.count = numPixels;
+        layout.step = first.step;
+        layout.modulo = first.modulo;
+        layout.remainder = first.remainder;
+
         const auto count = (size_t) numPixels;
-        set.columns.resize (count);
-        set.positions.resize (count);
+        layout.columns.resize (count);
+        layout.positions.resize (count);
 
         auto xs = first;
         const int ps = src.pixelStride;
@@ -547,39 +710,50 @@ private:
         {
             const int hiX = xs.n, px = hiX >> 8;
             xs.next();
-            set.positions[i] = hiX;
+            layout.positions[i] = hiX;
             if (juce::isPositiveAndBelow (px, maxX))
-                set.columns[i] = { px * ps, px * ps + ps, (juce::uint32) (hiX & 255) };
+                layout.columns[i] = { px * ps, px * ps + ps, (juce::uint32) (hiX & 255) };
             else
             {
                 const int edge = (px < 0 ? 0 : maxX) * ps;
-                set.columns[i] = { edge, edge, 0 };
+                layout.columns[i] = { edge, edge, 0 };
             }
         }
 
-        // The weights once more, four lanes a column, for the vector rows.
-        set.leftWeights.resize (count * 4);
-        set.rightWeights.resize (count * 4);
+        // The weights once more, four lanes a column, for the vector rows:
+        // the weight in the three colour lanes and 0 in the fourth, written
+        // as one 64-bit word a column (lane 0 in its low bits, as the lanes
+        // lie in memory on this little-endian processor).
+        layout.leftWeights.resize (count * 4);
+        layout.rightWeights.resize (count * 4);
+        static_assert (JUCE_LITTLE_ENDIAN, "the lanes' order in a word");
+        constexpr juce::uint64 colourLanes = 0x0000000100010001ull;
+        auto* left = layout.leftWeights.data();
+        auto* right = layout.rightWeights.data();
         for (size_t i = 0; i < count; ++i)
-            for (size_t k = 0; k < 4; ++k)
-            {
-                set.leftWeights[i * 4 + k] = (juce::uint16) (k < 3 ? 256 - set.columns[i].fx : 0);
-                set.rightWeights[i * 4 + k] = (juce::uint16) (k < 3 ? set.columns[i].fx : 0);
-            }
+        {
+            const auto fx = (juce::uint64) layout.columns[i].fx;
+            const juce::uint64 l = (256 - fx) * colourLanes, r = fx * colourLanes;
+            std::memcpy (left + i * 4, &l, sizeof (l));
+            std::memcpy (right + i * 4, &r, sizeof (r));
+        }
 
         // Shuffles pay for laying them out only over several rows: a span's
         // own columns often serve its one line's two rows.
-        set.rowsComputed = 0;
-        set.pairBase.clear();
-        set.leftMasks.clear();
-        set.rightMasks.clear();
+        layout.rowsComputed = 0;
+        layout.pairBase.clear();
+        layout.leftMasks.clear();
+        layout.rightMasks.clear();
+
+        if (keep)
+            layouts->store (key, set.layout);
     }
 
     /** The windows and shuffles of the set's column pairs: each pixel's
         three bytes into the low bytes of three 16-bit lanes, the lanes'
         high bytes and the fourth lane zero (a shuffle index with its top
         bit set). */
-    static void setPairShuffles (ColumnSet& set)
+    static void setPairShuffles (Layout& set)
     {
         const auto pairs = set.columns.size() / 2;
         set.pairBase.resize (pairs);
@@ -652,11 +826,12 @@ private:
     void computeRow (ColumnSet& set, int y, int slot, juce::Range<int> range)
     {
         auto& parts = set.rows[(size_t) slot];
-        const auto& columns = set.columns;
-        if (parts.size() < (size_t) set.count * 4)
-            parts.resize ((size_t) set.count * 4);
-        if (++set.rowsComputed == 3)
-            setPairShuffles (set);
+        auto& layout = *set.layout;
+        const auto& columns = layout.columns;
+        if (parts.size() < (size_t) layout.count * 4)
+            parts.resize ((size_t) layout.count * 4);
+        if (++layout.rowsComputed == 3)
+            setPairShuffles (layout);
 
         const auto* row = at (0, y);
         auto i = (size_t) range.getStart();
@@ -672,15 +847,15 @@ private:
         std::memcpy (rowCopy.data(), row, rowBytes);
         const auto* bytes = rowCopy.data();
  #if TV_TEXTURE_AVX2
-        if (! set.pairBase.empty() && hasAvx2())
+        if (! layout.pairBase.empty() && hasAvx2())
         {
             if (i % 2 != 0 && i < end)
             {
-                computeColumn (set, row, parts, i);
+                computeColumn (layout, row, parts, i);
                 ++i;
             }
-            i = shuffledRowParts (bytes, set.pairBase.data(), set.leftMasks.data(), set.rightMasks.data(),
-                                  set.leftWeights.data(), set.rightWeights.data(), parts.data(), i, end);
+            i = shuffledRowParts (bytes, layout.pairBase.data(), layout.leftMasks.data(), layout.rightMasks.data(),
+                                  layout.leftWeights.data(), layout.rightWeights.data(), parts.data(), i, end);
         }
  #endif
         const auto zero = _mm_setzero_si128();
@@ -696,17 +871,17 @@ private:
             const auto& c1 = columns[i + 1];
             const auto a = _mm_unpacklo_epi8 (_mm_set_epi32 (0, 0, (int) four (c1.left), (int) four (c0.left)), zero);
             const auto b = _mm_unpacklo_epi8 (_mm_set_epi32 (0, 0, (int) four (c1.right), (int) four (c0.right)), zero);
-            const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (set.leftWeights.data() + i * 4));
-            const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (set.rightWeights.data() + i * 4));
+            const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (layout.leftWeights.data() + i * 4));
+            const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (layout.rightWeights.data() + i * 4));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (parts.data() + i * 4),
                               _mm_add_epi16 (_mm_mullo_epi16 (a, wa), _mm_mullo_epi16 (b, wb)));
         }
 #endif
         for (; i < end; ++i)
-            computeColumn (set, row, parts, i);
+            computeColumn (layout, row, parts, i);
     }
 
-    static void computeColumn (const ColumnSet& set, const juce::uint8* row, std::vector<juce::uint16>& parts,
+    static void computeColumn (const Layout& set, const juce::uint8* row, std::vector<juce::uint16>& parts,
                                size_t i) noexcept
     {
         const auto& c = set.columns[i];
@@ -730,6 +905,7 @@ private:
 
     static constexpr int minimumKeptSpan = 8;
     const juce::Range<int> wholeWidth;
+    StretchLayouts::Store* const layouts;
     ColumnSet whole, own;
     ColumnSet* spanSet = &own;
     int spanOffset = 0;
@@ -801,7 +977,7 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
     const juce::Image::BitmapData srcData (image, juce::Image::BitmapData::readOnly);
     const auto spans = region->edgeTable.getMaximumBounds();
     StretchedRgbFill fill (destData, srcData, t, state.fillType.colour.getAlpha(),
-                           { spans.getX(), spans.getRight() });
+                           { spans.getX(), spans.getRight() }, layoutsForThisThread());
     region->edgeTable.iterate (fill);
 }
 
@@ -883,5 +1059,30 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
             blendRow (dest, src, r.getWidth());
         }
     }
+}
+StretchLayouts::StretchLayouts()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    store = std::make_unique<Store>();
+    Store* none = nullptr;
+    if (! messageThreadLayouts.compare_exchange_strong (none, store.get()))
+        store.reset();
+}
+
+StretchLayouts::~StretchLayouts()
+{
+    if (store != nullptr)
+        messageThreadLayouts.store (nullptr);
+}
+
+int StretchLayouts::size() const
+{
+    return store != nullptr ? (int) store->entries.size() : 0;
+}
+
+size_t StretchLayouts::heldBytes() const
+{
+    return store != nullptr ? store->held : 0;
 }
 } // namespace tvui

@@ -1,5 +1,7 @@
 #include "ui/look/TextureDraw.h"
 
+#include "ui/look/SharedImages.h"
+
 #include "ui/PixelDifference.h"
 #include "ui/look/FillTestShapes.h"
 
@@ -50,23 +52,20 @@ juce::Path arcOutline()
         .createStrokedPath (outline, arc, {}, 1.0f);
     return outline;
 }
-} // namespace
-
-TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
+struct StretchCase
 {
-    const auto texture = noisyTexture (50, 9);
+    const char* name;
+    juce::Rectangle<float> area;
+    ClipSetup setup;
+    juce::Image::PixelFormat target = juce::Image::ARGB;
+    /** What is drawn: the texture unless given. */
+    const juce::Image* source = nullptr;
+};
 
-    struct Case
-    {
-        const char* name;
-        juce::Rectangle<float> area;
-        ClipSetup setup;
-        juce::Image::PixelFormat target = juce::Image::ARGB;
-        /** What is drawn: the texture unless given. */
-        const juce::Image* source = nullptr;
-    };
-    // A dense backdrop, brought down to the window's pixels.
-    const auto dense = noisyTexture (320, 240);
+/** Stretched draws under every clip, scale, opacity and smoothing the
+    editor uses, and a few it does not. dense must outlive them. */
+std::vector<StretchCase> stretchCases (const juce::Image& dense)
+{
     const auto windowAt = [] (float k)
     {
         return [k] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (k)); };
@@ -89,7 +88,7 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
         g.reduceClipRegion (roundedBand());
     };
 
-    const std::vector<Case> cases {
+    return {
         { "band at scale 1", { 6.3f, 9.7f, 131.0f, 77.0f }, band },
         { "band at scale 0.5", { 6.3f, 9.7f, 131.0f, 77.0f }, scaled (0.5f, band) },
         { "band at scale 0.75", { 6.3f, 9.7f, 131.0f, 77.0f }, scaled (0.75f, band) },
@@ -128,28 +127,96 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
         { "a dense backdrop at scale 1.25", { 0.0f, 0.0f, 128.0f, 96.0f }, windowAt (1.25f), juce::Image::ARGB, &dense },
     };
 
-    for (const auto& c : cases)
-    {
-        const auto paint = [&] (bool withJuce)
-        {
-            auto image = backdrop (c.target);
-            {
-                juce::Graphics g (image);
-                g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-                c.setup (g);
-                const auto& source = c.source != nullptr ? *c.source : texture;
-                if (withJuce)
-                    g.drawImage (source, c.area, juce::RectanglePlacement::stretchToFit);
-                else
-                    tvui::drawImageStretched (g, source, c.area);
-                if (c.name == std::string ("in a transparency layer"))
-                    g.endTransparencyLayer();
-            }
-            return image;
-        };
+}
 
-        expectJucesBytes (paint, backdrop (c.target), c.name);
+/** A case drawn onto its backdrop with JUCE or with drawImageStretched. */
+juce::Image paintCase (const StretchCase& c, const juce::Image& texture, bool withJuce)
+{
+    auto image = backdrop (c.target);
+    {
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        c.setup (g);
+        const auto& source = c.source != nullptr ? *c.source : texture;
+        if (withJuce)
+            g.drawImage (source, c.area, juce::RectanglePlacement::stretchToFit);
+        else
+            tvui::drawImageStretched (g, source, c.area);
+        if (c.name == std::string ("in a transparency layer"))
+            g.endTransparencyLayer();
     }
+    return image;
+}
+} // namespace
+
+TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
+{
+    const auto texture = noisyTexture (50, 9);
+    // A dense backdrop, brought down to the window's pixels.
+    const auto dense = noisyTexture (320, 240);
+
+    for (const auto& c : stretchCases (dense))
+        expectJucesBytes ([&] (bool withJuce) { return paintCase (c, texture, withJuce); }, backdrop (c.target), c.name);
+}
+
+TEST (TextureDraw, KeptLayoutsGiveTheBytesOfFreshOnesAndStayBounded)
+{
+    // An editor's shared images would keep the layouts of their own.
+    tvui::SharedImages::releaseKept();
+    ASSERT_EQ (tvui::SharedImages::liveCount(), 0);
+    tvui::StretchLayouts layouts;
+
+    const auto texture = noisyTexture (50, 9);
+    const auto dense = noisyTexture (320, 240);
+    // A layout is kept when a second draw misses it and read from the third
+    // on, so every draw from the fourth paints from kept layouts.
+    for (const auto& c : stretchCases (dense))
+    {
+        const auto expected = paintCase (c, texture, true);
+        for (int round = 0; round < 4; ++round)
+            EXPECT_TRUE (sameBytes (paintCase (c, texture, false), expected)) << c.name << ", draw " << round + 1;
+    }
+    EXPECT_GT (layouts.size(), 0);
+
+    // Two sources drawn through one clip with spans that step alike, one
+    // ten columns wider: where the narrower has run out its pixels repeat
+    // its last column, where the wider's blend on.
+    auto wider = noisyTexture (60, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 50; ++x)
+            wider.setPixelAt (x, y, texture.getPixelAt (x, y));
+    const ClipSetup pastTheirEdges = [] (juce::Graphics& g) { g.reduceClipRegion (0, 0, 150, 120); };
+    const StretchCase narrowDraw { "the narrower source", { 6.0f, 9.7f, 100.0f, 77.0f }, pastTheirEdges };
+    const StretchCase widerDraw { "the wider source", { 6.0f, 9.7f, 120.0f, 77.0f }, pastTheirEdges, juce::Image::ARGB, &wider };
+    const auto narrowExpected = paintCase (narrowDraw, texture, true);
+    const auto widerExpected = paintCase (widerDraw, texture, true);
+    ASSERT_FALSE (sameBytes (narrowExpected, widerExpected));
+    for (int round = 0; round < 4; ++round)
+    {
+        EXPECT_TRUE (sameBytes (paintCase (narrowDraw, texture, false), narrowExpected)) << "draw " << round + 1;
+        EXPECT_TRUE (sameBytes (paintCase (widerDraw, texture, false), widerExpected)) << "draw " << round + 1;
+    }
+
+    // A draw that drifts by part of a pixel each frame, each frame's layouts
+    // met twice: many more than are kept.
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        auto image = backdrop (juce::Image::ARGB);
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.reduceClipRegion (roundedBand());
+        const juce::Rectangle<float> area (6.3f - 0.37f * (float) frame, 9.7f, 260.0f, 77.0f);
+        tvui::drawImageStretched (g, texture, area);
+        tvui::drawImageStretched (g, texture, area);
+        ASSERT_LE ((size_t) layouts.size(), tvui::StretchLayouts::maxLayouts) << frame;
+        ASSERT_LE (layouts.heldBytes(), tvui::StretchLayouts::budgetBytes) << frame;
+    }
+    EXPECT_GT ((size_t) layouts.size(), tvui::StretchLayouts::maxLayouts / 2) << "the frames' layouts were kept";
+
+    tvui::StretchLayouts another;
+    paintCase (narrowDraw, texture, false);
+    paintCase (narrowDraw, texture, false);
+    EXPECT_EQ (another.size(), 0) << "only the first serves";
 }
 
 TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset)
