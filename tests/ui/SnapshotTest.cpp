@@ -3,6 +3,8 @@
 // PNGs land in the build folder (ui-snapshots/) for a person to look at.
 
 #include "UiTestSupport.h"
+#include "PixelDifference.h"
+#include "WindowBitmap.h"
 
 #include "engine/MoodTable.h"
 
@@ -68,6 +70,55 @@ TEST_F (EditorSnapshot, EveryScaleAndMoodRendersTheWholeWindow)
             writePng (image, "editor-" + juce::String (juce::roundToInt (scale * 100)) + "-"
                                  + juce::String (tv::moodTable()[(size_t) mood].name).toLowerCase() + ".png");
         }
+    }
+}
+// On Windows a plug-in's window paints into an RGB picture whose pixels are
+// four bytes apart. Every blend gives there the colour bytes it gives in an
+// ARGB picture, so the editor must paint the same colours into both, and
+// leave the fourth byte of every pixel as it found it, as JUCE's renderer
+// does.
+TEST_F (EditorSnapshot, APictureLaidOutAsOnWindowsGetsTheColoursOfTheArgbOne)
+{
+    for (const float scale : { 0.75f, 1.0f })
+    {
+        processor->setUiScale (scale, false);
+        processor->selectMood (2);
+        settle();
+        auto& ed = openEditor();
+        SCOPED_TRACE ("scale " + juce::String (scale));
+        for (int i = 0; i < 4; ++i)
+            ed.timerCallback();
+
+        juce::Image argb (juce::Image::ARGB, ed.getWidth(), ed.getHeight(), true);
+        auto windows = uitest::windowBitmap (ed.getWidth(), ed.getHeight());
+        const auto paint = [&ed] (juce::Image& image, const juce::RectangleList<int>& region)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (region);
+            ed.paintEntireComponent (g, true);
+        };
+
+        const juce::RectangleList<int> whole (ed.getLocalBounds());
+        paint (argb, whole);
+        paint (windows, whole);
+        EXPECT_TRUE (sameBytes (uitest::colourBytes (argb), uitest::colourBytes (windows))) << "the first paint";
+
+        // Later frames repaint the texture's areas: the band and a knob's.
+        juce::RectangleList<int> texture;
+        const auto& c = content();
+        texture.add (ed.getLocalArea (&c.moodBand, c.moodBand.getLocalBounds()));
+        texture.add ({ ed.getWidth() - juce::roundToInt (120 * scale), ed.getHeight() - juce::roundToInt (130 * scale),
+                       juce::roundToInt (100 * scale), juce::roundToInt (100 * scale) });
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            for (int i = 0; i < 2; ++i)
+                ed.timerCallback();
+            paint (argb, texture);
+            paint (windows, texture);
+            EXPECT_TRUE (sameBytes (uitest::colourBytes (argb), uitest::colourBytes (windows))) << "frame " << frame;
+        }
+        EXPECT_TRUE (static_cast<uitest::WindowBitmapData*> (windows.getPixelData())->unusedBytesUntouched());
+        closeEditor();
     }
 }
 } // namespace

@@ -6,6 +6,7 @@
 // The same figures in a real window: tools/editorcost.
 
 #include "EditorHost.h"
+#include "WindowBitmap.h"
 #include "processor/Settings.h"
 #include "ui/look/PaintHelpers.h"
 
@@ -29,7 +30,9 @@ struct RepaintRecorder : juce::CachedComponentImage
 
 struct Session : uitest::EditorHost
 {
-    Session()
+    /** windowsLayout paints into a picture laid out as a Windows window's. */
+    explicit Session (bool windowsLayout = false)
+        : canvas (windowsLayout ? uitest::windowBitmap (1040, 720) : juce::Image (juce::Image::ARGB, 1040, 720, true))
     {
         processor->setUiScale (1.0f, false);
         tv::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis())); // no update check
@@ -67,7 +70,7 @@ struct Session : uitest::EditorHost
     }
 
     juce::RectangleList<int> asked;
-    juce::Image canvas { juce::Image::ARGB, 1040, 720, true };
+    juce::Image canvas;
 };
 
 /** Opening with the shared images released: the first opening in a process
@@ -130,7 +133,7 @@ void editorSecondPaint (benchmark::State& state)
 
 void tickWithRestingAccents (benchmark::State& state)
 {
-    Session s;
+    Session s (state.range (0) != 0);
     auto& ed = s.open();
     s.paintAll();
     for (int i = 0; i < 200; ++i)
@@ -148,7 +151,7 @@ void tickWithRestingAccents (benchmark::State& state)
     over every area the texture repaints. */
 void tickWithAboutOpen (benchmark::State& state)
 {
-    Session s;
+    Session s (state.range (0) != 0);
     auto& ed = s.open();
     s.processor->updater.setStatus (tv::UpdateState::failed,
                                     "Update server not reachable. Check your internet connection.");
@@ -224,14 +227,15 @@ BENCHMARK (editorOpen)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorOpenAnotherInstance)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorConstructOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorSecondPaint)->Unit (benchmark::kMillisecond);
-BENCHMARK (tickWithRestingAccents)->Unit (benchmark::kMillisecond);
+// The argument 1 paints into a picture laid out as on Windows.
+BENCHMARK (tickWithRestingAccents)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 // Fixed counts of ticks, for instruction counts: under callgrind the
 // difference between the two is what 120 ticks with their paints cost.
-BENCHMARK (tickWithRestingAccents)->Iterations (30)->Unit (benchmark::kMillisecond);
-BENCHMARK (tickWithRestingAccents)->Iterations (150)->Unit (benchmark::kMillisecond);
-BENCHMARK (tickWithAboutOpen)->Unit (benchmark::kMillisecond);
-BENCHMARK (tickWithAboutOpen)->Iterations (30)->Unit (benchmark::kMillisecond);
-BENCHMARK (tickWithAboutOpen)->Iterations (150)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithRestingAccents)->Arg (0)->Arg (1)->Iterations (30)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithRestingAccents)->Arg (0)->Arg (1)->Iterations (150)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithAboutOpen)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithAboutOpen)->Arg (0)->Arg (1)->Iterations (30)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickWithAboutOpen)->Arg (0)->Arg (1)->Iterations (150)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickDuringMoodFade)->Unit (benchmark::kMillisecond);
 BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (accentTextureRebuild)->Unit (benchmark::kMillisecond);

@@ -5,6 +5,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstring>
+#include <vector>
+
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define TV_PIXEL_RUNS_SSE2 1
@@ -121,4 +124,44 @@ inline void setRun (juce::PixelARGB* dest, juce::PixelARGB src, int n) noexcept
     for (int i = 0; i < n; ++i)
         dest[i].set (src);
 }
+/** True for an image's pixels that the runs here can work on: ARGB, or RGB
+    with pixels four bytes apart, as JUCE lays out the picture a Windows
+    window paints into. On such an RGB pixel an ARGB blend gives the colour
+    bytes PixelRGB's blend gives (the channels are worked out alike and
+    apart; the destination's alpha only ever makes its own); only the fourth
+    byte, which JUCE leaves alone there, would change. */
+inline bool fourBytePixels (const juce::Image::BitmapData& data) noexcept
+{
+    return data.pixelStride == 4 && (data.pixelFormat == juce::Image::ARGB || data.pixelFormat == juce::Image::RGB);
+}
+
+/** The fourth bytes of a span of four-byte RGB pixels, kept while an ARGB
+    run works on the span and put back after it, so that the span ends as
+    JUCE's RGB blends leave it. */
+class FourthBytes
+{
+public:
+    void keep (const juce::PixelARGB* pixels, int n)
+    {
+        if ((size_t) n > saved.size())
+            saved.resize ((size_t) n);
+        std::memcpy (saved.data(), pixels, (size_t) n * sizeof (juce::uint32));
+    }
+
+    void putBack (juce::PixelARGB* pixels, int n) noexcept
+    {
+        auto* words = reinterpret_cast<juce::uint8*> (pixels);
+        const auto* kept = saved.data();
+        for (int i = 0; i < n; ++i)
+        {
+            juce::uint32 w;
+            std::memcpy (&w, words + i * 4, sizeof (w));
+            w = (w & 0x00ffffffu) | (kept[i] & 0xff000000u);
+            std::memcpy (words + i * 4, &w, sizeof (w));
+        }
+    }
+
+private:
+    std::vector<juce::uint32> saved;
+};
 } // namespace tvui::pixelRuns

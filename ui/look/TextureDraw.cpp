@@ -325,32 +325,45 @@ public:
     {
         juce::PixelRGB p;
         generate (&p, x, 1);
-        pixel (x)->blend (p, (juce::uint32) (alphaLevel * extraAlpha) >> 8);
+        blendPixel (x, p, (juce::uint32) (alphaLevel * extraAlpha) >> 8);
     }
 
     void handleEdgeTablePixelFull (int x) noexcept
     {
         juce::PixelRGB p;
         generate (&p, x, 1);
-        pixel (x)->blend (p, (juce::uint32) extraAlpha);
+        blendPixel (x, p, (juce::uint32) extraAlpha);
     }
 
     void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
     {
-        if ((alphaLevel * extraAlpha) >> 8 >= 0xfe && dest.pixelStride == (int) sizeof (juce::PixelARGB)
-            && writeOpaque (pixel (x), x, width))
-            return;
-
-        // A see-through line of kept rows: the source as opaque ARGB pixels,
-        // blended in runs, as the renderer blends them one at a time.
+        // The runs below work on ARGB pixels; on four-byte RGB ones they
+        // give the colour bytes and leave the fourth as the renderer does.
         const auto level = (juce::uint32) ((alphaLevel * extraAlpha) >> 8);
-        if (level < 0xfe && dest.pixelStride == (int) sizeof (juce::PixelARGB))
+        if (level >= 0xfe)
         {
+            if (rgbDest)
+                fourthBytes.keep (pixel (x), width);
+            const bool written = writeOpaque (pixel (x), x, width);
+            if (written && rgbDest)
+                fourthBytes.putBack (pixel (x), width);
+            if (written)
+                return;
+        }
+        else
+        {
+            // A see-through line of kept rows: the source as opaque ARGB
+            // pixels, blended in runs, as the renderer blends them one at a
+            // time.
             if ((size_t) width > opaqueSpan.size())
                 opaqueSpan.resize ((size_t) width);
             if (writeOpaque (opaqueSpan.data(), x, width))
             {
+                if (rgbDest)
+                    fourthBytes.keep (pixel (x), width);
                 pixelRuns::blendRunWithAlpha (pixel (x), opaqueSpan.data(), width, level);
+                if (rgbDest)
+                    fourthBytes.putBack (pixel (x), width);
                 return;
             }
         }
@@ -359,23 +372,38 @@ public:
             span.resize ((size_t) width);
 
         generate (span.data(), x, width);
-
-        auto* to = pixel (x);
-        const auto* from = span.data();
-        alphaLevel = (alphaLevel * extraAlpha) >> 8;
-        const int stride = dest.pixelStride;
-
-        if (alphaLevel < 0xfe)
-            for (int i = 0; i < width; ++i, to = juce::addBytesToPointer (to, stride))
-                to->blend (*from++, (juce::uint32) alphaLevel);
+        if (level < 0xfe)
+            for (int i = 0; i < width; ++i)
+                blendPixel (x + i, span[(size_t) i], level);
         else
-            for (int i = 0; i < width; ++i, to = juce::addBytesToPointer (to, stride))
-                to->blend (*from++);
+            for (int i = 0; i < width; ++i)
+                blendPixel (x + i, span[(size_t) i]);
     }
 
     void handleEdgeTableLineFull (int x, int width) noexcept { handleEdgeTableLine (x, width, 255); }
 
 private:
+    /** The renderer's blend of one source pixel at x with an extra alpha
+        (of up to 256), for an RGB or an ARGB destination. */
+    void blendPixel (int x, juce::PixelRGB p, juce::uint32 extra) noexcept
+    {
+        auto* at = line + x * dest.pixelStride;
+        if (rgbDest)
+            reinterpret_cast<juce::PixelRGB*> (at)->blend (p, extra);
+        else
+            reinterpret_cast<juce::PixelARGB*> (at)->blend (p, extra);
+    }
+
+    /** The same without an extra alpha. */
+    void blendPixel (int x, juce::PixelRGB p) noexcept
+    {
+        auto* at = line + x * dest.pixelStride;
+        if (rgbDest)
+            reinterpret_cast<juce::PixelRGB*> (at)->blend (p);
+        else
+            reinterpret_cast<juce::PixelARGB*> (at)->blend (p);
+    }
+
     juce::PixelARGB* pixel (int x) const noexcept
     {
         return juce::addBytesToPointer (reinterpret_cast<juce::PixelARGB*> (line), x * dest.pixelStride);
@@ -906,6 +934,8 @@ private:
     static constexpr int minimumKeptSpan = 8;
     const juce::Range<int> wholeWidth;
     StretchLayouts::Store* const layouts;
+    const bool rgbDest = dest.pixelFormat == juce::Image::RGB;
+    pixelRuns::FourthBytes fourthBytes;
     ColumnSet whole, own;
     ColumnSet* spanSet = &own;
     int spanOffset = 0;
@@ -915,6 +945,18 @@ private:
 
 namespace
 {
+/** True for an image whose pixels the fills here can write: ARGB, or RGB
+    four bytes apart (what a window on Windows paints into). */
+bool fourBytePixels (const juce::Image& image)
+{
+    if (image.getFormat() == juce::Image::ARGB)
+        return true;
+    if (image.getFormat() != juce::Image::RGB)
+        return false;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    return pixelRuns::fourBytePixels (data);
+}
+
 enum class Route
 {
     juce,    ///< JUCE draws it: another renderer or another source format
@@ -950,8 +992,8 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
                             .getTransformToFit (image.getBounds().toFloat(), area);
     const auto t = state.transform.getTransformWith (placed);
 
-    if (state.interpolationQuality == juce::Graphics::lowResamplingQuality
-        || state.image.getFormat() != juce::Image::ARGB || State::isOnlyTranslationAllowingError (t, 0.002f))
+    if (state.interpolationQuality == juce::Graphics::lowResamplingQuality || ! fourBytePixels (state.image)
+        || State::isOnlyTranslationAllowingError (t, 0.002f))
     {
         g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
         return;

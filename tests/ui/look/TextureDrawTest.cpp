@@ -3,6 +3,7 @@
 #include "ui/look/SharedImages.h"
 
 #include "ui/PixelDifference.h"
+#include "ui/WindowBitmap.h"
 #include "ui/look/FillTestShapes.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,11 @@ juce::Image noisyTexture (int w, int h)
     return image;
 }
 
-/** A backdrop with partly transparent pixels: what a draw blends over. */
-juce::Image backdrop (juce::Image::PixelFormat format)
+/** A backdrop with partly transparent pixels: what a draw blends over; in
+    windowsLayout, an RGB picture laid out as a Windows window's. */
+juce::Image backdrop (juce::Image::PixelFormat format, bool windowsLayout = false)
 {
-    juce::Image image (format, 160, 120, true);
+    auto image = windowsLayout ? uitest::windowBitmap (160, 120) : juce::Image (format, 160, 120, true);
     juce::Graphics g (image);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x80ff2040), 0.0f, 0.0f, juce::Colour (0xff2060ff), 160.0f,
                                              120.0f, false));
@@ -60,6 +62,8 @@ struct StretchCase
     juce::Image::PixelFormat target = juce::Image::ARGB;
     /** What is drawn: the texture unless given. */
     const juce::Image* source = nullptr;
+    /** Onto an RGB picture laid out as a Windows window's, for an ARGB target. */
+    bool windowsLayout = false;
 };
 
 /** Stretched draws under every clip, scale, opacity and smoothing the
@@ -132,7 +136,7 @@ std::vector<StretchCase> stretchCases (const juce::Image& dense)
 /** A case drawn onto its backdrop with JUCE or with drawImageStretched. */
 juce::Image paintCase (const StretchCase& c, const juce::Image& texture, bool withJuce)
 {
-    auto image = backdrop (c.target);
+    auto image = backdrop (c.target, c.windowsLayout);
     {
         juce::Graphics g (image);
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
@@ -155,8 +159,18 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
     // A dense backdrop, brought down to the window's pixels.
     const auto dense = noisyTexture (320, 240);
 
-    for (const auto& c : stretchCases (dense))
+    for (auto c : stretchCases (dense))
+    {
         expectJucesBytes ([&] (bool withJuce) { return paintCase (c, texture, withJuce); }, backdrop (c.target), c.name);
+
+        // The same onto the picture a window on Windows paints into: the
+        // same colour bytes, and every pixel's fourth byte left alone.
+        if (c.target != juce::Image::ARGB)
+            continue;
+        c.windowsLayout = true;
+        const auto name = std::string (c.name) + ", in a Windows window's layout";
+        expectJucesBytes ([&] (bool withJuce) { return paintCase (c, texture, withJuce); }, backdrop (c.target, true), name);
+    }
 }
 
 TEST (TextureDraw, KeptLayoutsGiveTheBytesOfFreshOnesAndStayBounded)
