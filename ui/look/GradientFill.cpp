@@ -17,8 +17,10 @@ using Linear = juce::RenderingHelpers::GradientPixelIterators::Linear;
 
 using pixelRuns::blendRun;
 
-/** The renderer's linear-gradient filler for ARGB images, pixel for pixel,
-    with the full-coverage runs of a gradient along y blended by blendRun. */
+/** The renderer's linear-gradient filler for ARGB images, and for RGB ones
+    with four-byte pixels, pixel for pixel, with the full-coverage runs of a
+    gradient along y blended by blendRun (on RGB pixels, keeping the fourth
+    bytes as the renderer does). */
 struct LinearFill : Linear, renderer::RectanglesByLines<LinearFill>
 {
     LinearFill (const juce::Image::BitmapData& dest, const juce::ColourGradient& gradient,
@@ -29,52 +31,68 @@ struct LinearFill : Linear, renderer::RectanglesByLines<LinearFill>
 
     void setEdgeTableYPos (int y) noexcept
     {
-        linePixels = reinterpret_cast<juce::PixelARGB*> (destData.getLinePointer (y));
+        linePixels = destData.getLinePointer (y);
         Linear::setY (y);
     }
 
-    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
-    {
-        pixel (x)->blend (Linear::getPixel (x), (juce::uint32) alphaLevel);
-    }
+    void handleEdgeTablePixel (int x, int alphaLevel) noexcept { blend (x, Linear::getPixel (x), (juce::uint32) alphaLevel); }
 
-    void handleEdgeTablePixelFull (int x) const noexcept { pixel (x)->blend (Linear::getPixel (x)); }
+    void handleEdgeTablePixelFull (int x) noexcept { blend (x, Linear::getPixel (x)); }
 
-    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
+    void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
     {
-        auto* dest = pixel (x);
         if (alphaLevel < 0xff)
         {
-            for (int i = 0; i < width; ++i, dest = juce::addBytesToPointer (dest, destData.pixelStride))
-                dest->blend (Linear::getPixel (x++), (juce::uint32) alphaLevel);
+            for (int i = 0; i < width; ++i, ++x)
+                blend (x, Linear::getPixel (x), (juce::uint32) alphaLevel);
         }
         else
         {
-            fullLine (dest, x, width);
+            fullLine (x, width);
         }
     }
 
-    void handleEdgeTableLineFull (int x, int width) const noexcept { fullLine (pixel (x), x, width); }
+    void handleEdgeTableLineFull (int x, int width) noexcept { fullLine (x, width); }
 
 private:
-    void fullLine (juce::PixelARGB* dest, int x, int width) const noexcept
+    void fullLine (int x, int width) noexcept
     {
         if (vertical && destData.pixelStride == (int) sizeof (juce::PixelARGB))
         {
+            auto* dest = reinterpret_cast<juce::PixelARGB*> (pixel (x));
+            if (rgbDest)
+                fourthBytes.keep (dest, width);
             blendRun (dest, linePix, width);
+            if (rgbDest)
+                fourthBytes.putBack (dest, width);
             return;
         }
-        for (int i = 0; i < width; ++i, dest = juce::addBytesToPointer (dest, destData.pixelStride))
-            dest->blend (Linear::getPixel (x++));
+        for (int i = 0; i < width; ++i, ++x)
+            blend (x, Linear::getPixel (x));
     }
 
-    juce::PixelARGB* pixel (int x) const noexcept
+    void blend (int x, juce::PixelARGB colour, juce::uint32 alpha) noexcept
     {
-        return juce::addBytesToPointer (linePixels, x * destData.pixelStride);
+        if (rgbDest)
+            reinterpret_cast<juce::PixelRGB*> (pixel (x))->blend (colour, alpha);
+        else
+            reinterpret_cast<juce::PixelARGB*> (pixel (x))->blend (colour, alpha);
     }
+
+    void blend (int x, juce::PixelARGB colour) noexcept
+    {
+        if (rgbDest)
+            reinterpret_cast<juce::PixelRGB*> (pixel (x))->blend (colour);
+        else
+            reinterpret_cast<juce::PixelARGB*> (pixel (x))->blend (colour);
+    }
+
+    juce::uint8* pixel (int x) const noexcept { return linePixels + x * destData.pixelStride; }
 
     const juce::Image::BitmapData& destData;
-    juce::PixelARGB* linePixels = nullptr;
+    const bool rgbDest = destData.pixelFormat == juce::Image::RGB;
+    juce::uint8* linePixels = nullptr;
+    pixelRuns::FourthBytes fourthBytes;
 };
 
 /** The renderer's fill of a shape with its gradient: the shape cut by the
@@ -114,10 +132,10 @@ bool fillShape (State& state, const Region::Ptr& shape)
 State* stateForGradient (juce::Graphics& g)
 {
     auto* state = renderer::softwareState (g);
-    if (state == nullptr || state->clip == nullptr || ! state->fillType.isGradient() || state->fillType.gradient->isRadial
-        || state->image.getFormat() != juce::Image::ARGB)
+    if (state == nullptr || state->clip == nullptr || ! state->fillType.isGradient() || state->fillType.gradient->isRadial)
         return nullptr;
-    return state;
+    const juce::Image::BitmapData data (state->image, juce::Image::BitmapData::readOnly);
+    return pixelRuns::fourBytePixels (data) ? state : nullptr;
 }
 } // namespace
 

@@ -11,7 +11,8 @@ namespace
 {
 /** The renderer's solid-colour filler for ARGB images that it uses to
     blend (not replace), pixel for pixel, with its runs set or blended by
-    the run functions. */
+    the run functions; and its filler for RGB images with four-byte pixels,
+    whose runs are worked on alike with their fourth bytes kept. */
 struct SolidRunFill
 {
     SolidRunFill (const juce::Image::BitmapData& dest, juce::PixelARGB colour) : destData (dest), sourceColour (colour) {}
@@ -23,19 +24,28 @@ struct SolidRunFill
 
     void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
     {
-        linePixels[x].blend (sourceColour, (juce::uint32) alphaLevel);
+        if (rgbDest)
+            reinterpret_cast<juce::PixelRGB*> (linePixels + x)->blend (sourceColour, (juce::uint32) alphaLevel);
+        else
+            linePixels[x].blend (sourceColour, (juce::uint32) alphaLevel);
     }
 
-    void handleEdgeTablePixelFull (int x) const noexcept { linePixels[x].blend (sourceColour); }
+    void handleEdgeTablePixelFull (int x) const noexcept
+    {
+        if (rgbDest)
+            reinterpret_cast<juce::PixelRGB*> (linePixels + x)->blend (sourceColour);
+        else
+            linePixels[x].blend (sourceColour);
+    }
 
-    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
+    void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
     {
         auto p = sourceColour;
         p.multiplyAlpha (alphaLevel);
         run (linePixels + x, p, width);
     }
 
-    void handleEdgeTableLineFull (int x, int width) const noexcept { run (linePixels + x, sourceColour, width); }
+    void handleEdgeTableLineFull (int x, int width) noexcept { run (linePixels + x, sourceColour, width); }
 
     void handleEdgeTableRectangle (int x, int y, int width, int height, int alphaLevel) noexcept
     {
@@ -56,29 +66,36 @@ struct SolidRunFill
     }
 
 private:
-    static void run (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
+    void run (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
     {
+        if (rgbDest)
+            fourthBytes.keep (dest, width);
         if (colour.getAlpha() >= 0xff)
             pixelRuns::setRun (dest, colour, width);
         else
             pixelRuns::blendRun (dest, colour, width);
+        if (rgbDest)
+            fourthBytes.putBack (dest, width);
     }
 
     const juce::Image::BitmapData& destData;
+    const bool rgbDest = destData.pixelFormat == juce::Image::RGB;
     juce::PixelARGB* linePixels = nullptr;
     juce::PixelARGB sourceColour;
+    pixelRuns::FourthBytes fourthBytes;
 };
 
 /** Fills through iterate (a SolidRunFill of the renderer's colour) where the
-    renderer fills a plain colour into an ARGB image of four-byte pixels, and
-    returns true; false, having drawn nothing, anywhere else. */
+    renderer fills a plain colour into an image of four-byte pixels (ARGB,
+    or RGB as on Windows), and returns true; false, having drawn nothing,
+    anywhere else. */
 template <typename Iterate>
 bool fillInRuns (renderer::State& state, Iterate&& iterate)
 {
-    if (! state.fillType.isColour() || state.image.getFormat() != juce::Image::ARGB)
+    if (! state.fillType.isColour())
         return false;
     const juce::Image::BitmapData destData (state.image, juce::Image::BitmapData::readWrite);
-    if (destData.pixelStride != (int) sizeof (juce::PixelARGB))
+    if (! pixelRuns::fourBytePixels (destData))
         return false;
     SolidRunFill fill (destData, state.fillType.colour.getPixelARGB());
     iterate (fill);

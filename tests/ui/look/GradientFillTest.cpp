@@ -2,6 +2,7 @@
 #include "ui/look/KeptFill.h"
 
 #include "ui/PixelDifference.h"
+#include "ui/WindowBitmap.h"
 #include "ui/look/FillTestShapes.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,26 @@
 
 namespace
 {
+/** Stands for the picture a window on Windows paints into (an RGB one with
+    four-byte pixels) where the tests name a target format. */
+constexpr auto windowsLayout = juce::Image::UnknownFormat;
+
 /** What the fills blend over. */
 juce::Image backdrop (juce::Image::PixelFormat format)
 {
-    return noisyPicture (format, 160, 120, 17);
+    if (format != windowsLayout)
+        return noisyPicture (format, 160, 120, 17);
+    const auto colours = noisyPicture (juce::Image::RGB, 160, 120, 17);
+    auto image = uitest::windowBitmap (160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            image.setPixelAt (x, y, colours.getPixelAt (x, y));
+    return image;
+}
+
+std::string onto (juce::Image::PixelFormat target)
+{
+    return target == juce::Image::RGB ? ", onto RGB" : (target == windowsLayout ? ", onto a Windows window's picture" : "");
 }
 
 using tvui::test::clipToRepaintRegion;
@@ -116,7 +133,7 @@ TEST (GradientFill, GivesTheBytesJuceDrawsForEveryGradientClipAndTransform)
     shape.addEllipse (14.5f, 18.0f, 110.0f, 71.3f);
     const juce::Rectangle<float> area (3.0f, 4.5f, 140.5f, 50.0f);
 
-    for (const auto target : { juce::Image::ARGB, juce::Image::RGB })
+    for (const auto target : { juce::Image::ARGB, juce::Image::RGB, windowsLayout })
         for (const auto& gradient : gradients)
             for (const auto& clip : clips)
                 for (const bool asPath : { false, true })
@@ -140,7 +157,7 @@ TEST (GradientFill, GivesTheBytesJuceDrawsForEveryGradientClipAndTransform)
                     };
 
                     const auto name = std::string (gradient.name) + ", " + clip.name + (asPath ? ", path" : ", rectangle")
-                                    + (target == juce::Image::RGB ? ", onto RGB" : "");
+                                    + onto (target);
                     expectJucesBytes (paint, backdrop (target), name);
                 }
 }
@@ -229,12 +246,13 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
     tvui::KeptEdgeTable kept, keptForGradient;
     // Translucent and opaque: the filler blends runs of the one and sets
     // runs of the other.
+    for (const auto target : { juce::Image::ARGB, windowsLayout })
     for (const auto colour : { juce::Colour (0x8cff2040), juce::Colour (0xff20c0ff) })
     for (const auto& step : steps)
     {
         const auto paint = [&] (bool withJuce)
         {
-            auto image = backdrop (juce::Image::ARGB);
+            auto image = backdrop (target);
             {
                 juce::Graphics g (image);
                 step.setup (g);
@@ -253,7 +271,7 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
             }
             return image;
         };
-        expectJucesBytes (paint, backdrop (juce::Image::ARGB), std::string (step.name) + " in " + colour.toString().toStdString());
+        expectJucesBytes (paint, backdrop (target), std::string (step.name) + " in " + colour.toString().toStdString() + onto (target));
     }
 }
 
@@ -340,6 +358,8 @@ TEST (KeptFill, ARectangleInRunsIsJucesFillRect)
         { "opaque", clipToRepaintRegion, { 5, 5, 140, 100 }, juce::Colour (0xff204060), juce::Image::ARGB },
         { "scaled", scaled, { 5, 5, 100, 80 }, juce::Colour (0xcc101820), juce::Image::ARGB },
         { "into RGB", clipToRepaintRegion, { 0, 0, 160, 120 }, juce::Colour (0xcc101820), juce::Image::RGB },
+        { "into a Windows window's picture", clipToRepaintRegion, { 0, 0, 160, 120 }, juce::Colour (0xcc101820), windowsLayout },
+        { "opaque, into a Windows window's picture", moved, { 5, 5, 140, 100 }, juce::Colour (0xff204060), windowsLayout },
     };
     for (const auto& c : cases)
     {
