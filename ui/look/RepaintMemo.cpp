@@ -1,5 +1,6 @@
 #include "ui/look/RepaintMemo.h"
 
+#include "ui/look/PixelRuns.h"
 #include "ui/look/RendererAccess.h"
 
 #include <cstring>
@@ -90,8 +91,13 @@ bool RepaintMemo::placeOf (juce::Graphics& g, Place& place) const
 {
     auto* state = renderer::softwareState (g);
     if (state == nullptr || state->clip == nullptr || g.getInternalContext().isClipEmpty()
-        || state->image.getFormat() != juce::Image::ARGB || state->transparencyLayerAlpha != 1.0f)
+        || state->transparencyLayerAlpha != 1.0f)
         return false;
+    {
+        const juce::Image::BitmapData data (state->image, juce::Image::BitmapData::readOnly);
+        if (! pixelRuns::fourBytePixels (data))
+            return false;
+    }
     auto* rectangles = dynamic_cast<renderer::RectangleListRegion*> (state->clip.get());
     if (rectangles == nullptr || rectangles->clip.getNumRectangles() != 1)
         return false;
@@ -184,16 +190,26 @@ void RepaintMemo::record (juce::Graphics& g, const Place& place, const Layers& u
     copyOut (data, box, movingDone);
 
     // The over layers on the moving part's pixels cleared: any of them that
-    // blends anything there leaves a byte that is not zero.
-    forMasked (data, box, mask, movingDone, [] (uint8_t* pixel, const uint8_t*) { std::memset (pixel, 0, pixelBytes); });
-    over (g);
+    // blends anything there leaves a byte that is not zero, in ARGB at
+    // least its alpha. An RGB pixel has none, and a black one blended over
+    // black leaves it black: there the layers go over white once more,
+    // where anything blended with some alpha leaves less than white.
+    const bool rgb = data.pixelFormat == juce::Image::RGB;
     bool overTouches = false;
-    forMasked (data, box, mask, movingDone,
-               [&overTouches] (uint8_t* pixel, const uint8_t*)
-               {
-                   for (int i = 0; i < pixelBytes; ++i)
-                       overTouches = overTouches || pixel[i] != 0;
-               });
+    for (const uint8_t sentinel : { (uint8_t) 0, (uint8_t) 255 })
+    {
+        if (sentinel != 0 && ! rgb)
+            break;
+        forMasked (data, box, mask, movingDone,
+                   [sentinel] (uint8_t* pixel, const uint8_t*) { std::memset (pixel, sentinel, pixelBytes); });
+        over (g);
+        forMasked (data, box, mask, movingDone,
+                   [&overTouches, sentinel] (uint8_t* pixel, const uint8_t*)
+                   {
+                       for (int i = 0; i < pixelBytes; ++i)
+                           overTouches = overTouches || pixel[i] != sentinel;
+                   });
+    }
 
     copyIn (data, box, movingDone);
     over (g);

@@ -27,10 +27,12 @@ namespace tvui
     That holds only while the over layers touch none of the moving part's
     pixels, and a record checks it: it paints the over layers once on those
     pixels cleared to transparent black, where any blend that does
-    something leaves a non-zero byte, and keeps nothing where one does.
+    something leaves a non-zero byte (on RGB pixels, once more on white),
+    and keeps nothing where one does.
 
-    Only into an ARGB image of the software renderer, under a plain
-    translation; anything else paints as it always does. Message thread. */
+    Only into an image of four-byte pixels of the software renderer (ARGB,
+    or RGB as a window on Windows paints into), under a one-rectangle clip;
+    anything else paints as it always does. Message thread. */
 class RepaintMemo
 {
 public:

@@ -1066,7 +1066,7 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
     // Below full opacity the fill blends a run's first pixel unlike the
     // rest, which an edge table's runs decide: such draws go to JUCE.
     if (list == nullptr || state.interpolationQuality != juce::Graphics::lowResamplingQuality
-        || state.fillType.colour.getAlpha() != 255 || state.image.getFormat() != juce::Image::ARGB
+        || state.fillType.colour.getAlpha() != 255 || ! fourBytePixels (state.image)
         || ! State::isOnlyTranslationAllowingError (t, 0.002f))
     {
         g.drawImageTransformed (image, transform);
@@ -1089,6 +1089,10 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
         return;
     }
 
+    // On RGB pixels an ARGB blend gives the renderer's colour bytes; their
+    // fourth bytes are put back as it leaves them.
+    const bool rgbDest = destData.pixelFormat == juce::Image::RGB;
+    pixelRuns::FourthBytes fourthBytes;
     for (auto r : list->clip)
     {
         r = r.getIntersection (area);
@@ -1096,9 +1100,13 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
         {
             auto* dest = reinterpret_cast<juce::PixelARGB*> (destData.getPixelPointer (r.getX(), y));
             const auto* src = reinterpret_cast<const juce::PixelARGB*> (srcData.getPixelPointer (r.getX() - tx, y - ty));
+            if (rgbDest)
+                fourthBytes.keep (dest, r.getWidth());
             // A clip of whole rectangles covers its pixels fully: each
             // takes the fill's plain blend.
             blendRow (dest, src, r.getWidth());
+            if (rgbDest)
+                fourthBytes.putBack (dest, r.getWidth());
         }
     }
 }

@@ -4,6 +4,7 @@
 // its pixels.
 
 #include "ui/PixelDifference.h"
+#include "ui/WindowBitmap.h"
 #include "ui/look/RepaintMemo.h"
 
 #include <gtest/gtest.h>
@@ -80,12 +81,16 @@ TEST (RepaintMemo, ReplaysTheSameBytesAndKeepsNothingWhereAnOverLayerTouchesTheM
     };
     const std::vector<juce::AffineTransform> transforms { {}, juce::AffineTransform::scale (1.5f).translated (3.0f, 1.0f) };
 
+    // Onto ARGB, and onto the picture a window on Windows paints into, whose
+    // RGB pixels have no alpha to show a black layer's touch over black.
+    for (const bool windowsLayout : { false, true })
     for (const auto& c : cases)
         for (const auto& transform : transforms)
         {
-            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (std::string (c.name) + (windowsLayout ? ", in a Windows window's layout" : ""));
             RepaintMemo memo;
-            juce::Image kept (juce::Image::ARGB, 90, 70, true), full (juce::Image::ARGB, 90, 70, true);
+            auto kept = windowsLayout ? uitest::windowBitmap (90, 70) : juce::Image (juce::Image::ARGB, 90, 70, true);
+            auto full = windowsLayout ? uitest::windowBitmap (90, 70) : juce::Image (juce::Image::ARGB, 90, 70, true);
             const juce::Rectangle<int> clip (2, 3, 70, 60);
             std::vector<RepaintMemo::Last> lasts;
             for (int frame = 0; frame < 7; ++frame)
@@ -97,6 +102,7 @@ TEST (RepaintMemo, ReplaysTheSameBytesAndKeepsNothingWhereAnOverLayerTouchesTheM
                 paintFrame (full, clip, transform, frame, c, nullptr, backdrop);
                 const auto d = pixelDifference (kept, full);
                 EXPECT_EQ (d.count, 0) << "frame " << frame << " within " << d.where.toString();
+                EXPECT_TRUE (sameBytes (kept, full)) << "frame " << frame;
                 lasts.push_back (memo.last());
             }
 
@@ -111,8 +117,9 @@ TEST (RepaintMemo, ReplaysTheSameBytesAndKeepsNothingWhereAnOverLayerTouchesTheM
         }
 }
 
-TEST (RepaintMemo, OnlyAOneRectangleClipOfAnArgbImageIsKept)
+TEST (RepaintMemo, OnlyAOneRectangleClipOfFourBytePixelsIsKept)
 {
+    // JUCE's own RGB images have three-byte pixels.
     const Case c { "clear", { 44.0f, 2.0f, 10.0f, 40.0f }, juce::Colours::teal, RepaintMemo::Last::replayed };
     RepaintMemo memo;
     juce::Image rgb (juce::Image::RGB, 90, 70, true), expected (juce::Image::RGB, 90, 70, true);

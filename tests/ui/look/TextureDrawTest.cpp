@@ -281,11 +281,13 @@ TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset
           [dirtyAreas] (juce::Graphics& g) { dirtyAreas (g); g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality); } },
     };
 
+    // Onto ARGB, and onto the picture a window on Windows paints into.
+    for (const bool windowsLayout : { false, true })
     for (const auto& c : cases)
     {
         const auto paint = [&] (bool withJuce)
         {
-            auto image = backdrop (juce::Image::ARGB);
+            auto image = backdrop (juce::Image::ARGB, windowsLayout);
             {
                 juce::Graphics g (image);
                 g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
@@ -300,6 +302,7 @@ TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset
             return image;
         };
 
-        expectJucesBytes (paint, backdrop (juce::Image::ARGB), c.name);
+        expectJucesBytes (paint, backdrop (juce::Image::ARGB, windowsLayout),
+                          std::string (c.name) + (windowsLayout ? ", in a Windows window's layout" : ""));
     }
 }
