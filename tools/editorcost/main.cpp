@@ -220,7 +220,7 @@ int runCpu (const juce::String& what, float scale, int seconds, bool polling)
         dispatchBlockingFor (seconds * 1000);
     const double elapsed = msSince (t0) / 1000.0;
     const double percent = 100.0 * (cpuSeconds() - c0) / elapsed;
-    std::printf ("cpu %s scale %.2f%s: %.1f %% of one core over %d s\n", what.toRawUTF8(), scale,
+    std::printf ("cpu %s scale %.2f%s: %.2f %% of one core over %d s\n", what.toRawUTF8(), scale,
                  polling ? " (polling loop)" : "", percent, seconds);
     if (inst.editor != nullptr)
         std::printf ("ticks: %.1f a second\n", (inst.editor->getContent().frameCount - frames0) / elapsed);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/look/TextureDraw.h"
 #include "ui/look/Theme.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -14,8 +13,7 @@ namespace tvui
 /** What every open editor in the process paints from and that does not
     depend on the instance: the accent texture's dither table, the grain
     tile and the rendered backdrop layers, keyed by what they were rendered
-    for; and, while it lives, the column layouts of the texture's stretched
-    draws (StretchLayouts). Each editor's content holds it through a
+    for. Each editor's content holds it through a
     juce::SharedResourcePointer<SharedImages>: the first one makes it, the
     last one to close releases it (and with it every image). The images are
     bounded by a byte budget, least recently used first out. Message thread. */
@@ -96,7 +94,6 @@ private:
     int ditherWidth = 0, ditherHeight = 0;
     juce::Image grain;
     std::vector<std::pair<float, TitleRender>> titles;
-    StretchLayouts stretchLayouts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedImages)
 };

@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -142,9 +140,11 @@ TV_AVX2_TARGET size_t shuffledRowParts (const juce::uint8* bytes, const int* pai
 }
 #endif
 
-} // namespace
 
-struct StretchLayouts::Layout
+/** The columns a set's pixels read, their positions and weights, and what
+    lays their pixels out four at a time: everything a column set holds that
+    depends only on its span's steps and the source's width. */
+struct Layout
 {
     struct Column
     {
@@ -152,7 +152,7 @@ struct StretchLayouts::Layout
         juce::uint32 fx;
     };
 
-    /** The steps of the span the layout was made for. */
+    /** The steps of the span the layout was made for; count -1 for none. */
     int count = -1, start = 0, step = 0, modulo = 0, remainder = 0;
     std::vector<Column> columns;
     std::vector<int> positions;                    ///< each column's source position in 256ths
@@ -164,134 +164,7 @@ struct StretchLayouts::Layout
     std::vector<int> pairBase;
     std::vector<juce::uint8> leftMasks, rightMasks;
     int rowsComputed = 0;
-
-    size_t bytes() const noexcept
-    {
-        return columns.capacity() * sizeof (Column) + positions.capacity() * sizeof (int)
-             + (leftWeights.capacity() + rightWeights.capacity()) * sizeof (juce::uint16)
-             + pairBase.capacity() * sizeof (int) + leftMasks.capacity() + rightMasks.capacity();
-    }
 };
-
-struct StretchLayouts::Store
-{
-    /** A span's first position, pixel count, steps, and the source's pixel
-        stride and last column. */
-    struct Key
-    {
-        int values[7];
-
-        bool operator== (const Key& other) const noexcept
-        {
-            return std::equal (std::begin (values), std::end (values), std::begin (other.values));
-        }
-    };
-
-    struct Hash
-    {
-        size_t operator() (const Key& key) const noexcept
-        {
-            size_t h = 1469598103934665603ull;
-            for (const int v : key.values)
-                h = (h ^ (size_t) (juce::uint32) v) * 1099511628211ull;
-            return h;
-        }
-    };
-
-    struct Entry
-    {
-        std::shared_ptr<Layout> layout;
-        size_t bytes = 0;
-        juce::uint64 lastUse = 0;
-    };
-
-    std::shared_ptr<Layout> find (const Key& key)
-    {
-        const auto found = entries.find (key);
-        if (found == entries.end())
-            return nullptr;
-        found->second.lastUse = ++clock;
-        return found->second.layout;
-    }
-
-    /** Starts a draw's lookups. */
-    void beginDraw() noexcept { ++draw; }
-
-    /** True when a layout missed for key is worth keeping: when an earlier
-        draw missed it too. A drifting draw's spans step from new positions
-        on every frame and would only push out the layouts that come back,
-        and spans repeated within one draw share their set already. */
-    bool admits (const Key& key) noexcept
-    {
-        const auto h = Hash() (key);
-        auto& slot = missed[h % missed.size()];
-        if (slot.hash == h && slot.draw != draw && slot.draw != 0)
-            return true;
-        slot = { h, draw };
-        return false;
-    }
-
-    /** Keeps a layout just made. Its shuffles may come later, on its third
-        row, so their bytes (18 a column) are counted now. */
-    void store (const Key& key, std::shared_ptr<Layout> layout)
-    {
-        auto& entry = entries[key];
-        held -= entry.bytes;
-        entry.bytes = layout->bytes() + layout->columns.size() * 18;
-        entry.layout = std::move (layout);
-        entry.lastUse = ++clock;
-        held += entry.bytes;
-
-        if (entries.size() > maxLayouts || held > budgetBytes)
-            dropOldest();
-    }
-
-    /** Drops the least recently used layouts down to three quarters of the
-        limits, so a run of new spans does not pay for a sort each. */
-    void dropOldest()
-    {
-        std::vector<std::pair<juce::uint64, Key>> byAge;
-        byAge.reserve (entries.size());
-        for (const auto& [key, entry] : entries)
-            byAge.push_back ({ entry.lastUse, key });
-        std::sort (byAge.begin(), byAge.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-
-        for (const auto& aged : byAge)
-        {
-            if (entries.size() <= maxLayouts * 3 / 4 && held <= budgetBytes * 3 / 4)
-                break;
-            const auto found = entries.find (aged.second);
-            held -= found->second.bytes;
-            entries.erase (found);
-        }
-    }
-
-    std::unordered_map<Key, Entry, Hash> entries;
-    struct Miss
-    {
-        size_t hash = 0;
-        juce::uint64 draw = 0; ///< 0 for none
-    };
-    /** Keys missed lately, by their hashes, with the draw that missed them. */
-    std::array<Miss, 4096> missed {};
-    juce::uint64 draw = 0;
-    size_t held = 0;
-    juce::uint64 clock = 0;
-};
-
-namespace
-{
-/** The layouts the message thread's draws keep, while a StretchLayouts
-    lives; set and cleared on the message thread only. */
-std::atomic<StretchLayouts::Store*> messageThreadLayouts { nullptr };
-
-StretchLayouts::Store* layoutsForThisThread()
-{
-    auto* store = messageThreadLayouts.load (std::memory_order_relaxed);
-    if (store == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
-        return nullptr;
-    return store;
-}
 
 /** An edge-table filler for an RGB source onto an ARGB destination with
     bilinear smoothing: the renderer's transformed-image fill for that case,
@@ -305,14 +178,11 @@ public:
     /** columns is the range of destination columns the fill's spans lie
         in. */
     StretchedRgbFill (const juce::Image::BitmapData& destData, const juce::Image::BitmapData& srcData,
-                      const juce::AffineTransform& transform, int alpha, juce::Range<int> columns,
-                      StretchLayouts::Store* keptLayouts)
+                      const juce::AffineTransform& transform, int alpha, juce::Range<int> columns)
         : dest (destData), src (srcData), inverse (transform.inverted()), extraAlpha (alpha + 1),
           maxX (srcData.width - 1), maxY (srcData.height - 1), span ((size_t) juce::jmax (1, destData.width)),
-          wholeWidth (columns), layouts (keptLayouts)
+          wholeWidth (columns)
     {
-        if (layouts != nullptr)
-            layouts->beginDraw();
     }
 
     void setEdgeTableYPos (int y) noexcept
@@ -590,24 +460,22 @@ private:
         return true;
     }
 
-    using Layout = StretchLayouts::Layout;
-
     /** A layout with the parts of the source rows read through it. */
     struct ColumnSet
     {
         int x = 0;
-        std::shared_ptr<Layout> layout;
+        Layout layout;
         // Each part is at most 256 × 255.
         std::array<std::vector<juce::uint16>, 2> rows;
         std::array<int, 2> cachedRows { -1, -1 };
         std::array<juce::Range<int>, 2> cachedColumns; ///< the columns each kept row has parts for
 
-        int count() const noexcept { return layout != nullptr ? layout->count : -1; }
+        int count() const noexcept { return layout.count; }
 
         bool startsAs (const SpanSteps& first, int numPixels) const noexcept
         {
-            return layout != nullptr && first.n == layout->start && numPixels == layout->count
-                && first.step == layout->step && first.modulo == layout->modulo && first.remainder == layout->remainder;
+            return first.n == layout.start && numPixels == layout.count && first.step == layout.step
+                && first.modulo == layout.modulo && first.remainder == layout.remainder;
         }
     };
 
@@ -650,7 +518,7 @@ private:
         draw. */
     bool alignsWithWhole (const SpanSteps& first, int k, int numPixels) const noexcept
     {
-        const auto& w = *whole.layout;
+        const auto& w = whole.layout;
         const AlignmentKey key { first.n, numPixels, first.step, first.modulo, first.remainder,
                                  w.start, w.count, w.step, w.modulo, w.remainder, k };
         auto& slot = alignments()[key.hash() % alignmentSlots];
@@ -705,23 +573,7 @@ private:
         set.cachedRows = { -1, -1 };
         set.cachedColumns = {};
 
-        const StretchLayouts::Store::Key key { { first.n, numPixels, first.step, first.modulo, first.remainder,
-                                                 src.pixelStride, maxX } };
-        bool keep = false;
-        if (layouts != nullptr)
-        {
-            if (auto found = layouts->find (key))
-            {
-                set.layout = std::move (found);
-                return;
-            }
-            keep = layouts->admits (key);
-        }
-        // A layout of the set's own, not kept, is made again in place.
-        if (keep || set.layout == nullptr || set.layout.use_count() > 1)
-            set.layout = std::make_shared<Layout>();
-
-        auto& layout = *set.layout;
+        auto& layout = set.layout;
         layout.start = first.n;
         layout.count = numPixels;
         layout.step = first.step;
@@ -772,9 +624,6 @@ private:
         layout.pairBase.clear();
         layout.leftMasks.clear();
         layout.rightMasks.clear();
-
-        if (keep)
-            layouts->store (key, set.layout);
     }
 
     /** The windows and shuffles of the set's column pairs: each pixel's
@@ -854,7 +703,7 @@ private:
     void computeRow (ColumnSet& set, int y, int slot, juce::Range<int> range)
     {
         auto& parts = set.rows[(size_t) slot];
-        auto& layout = *set.layout;
+        auto& layout = set.layout;
         const auto& columns = layout.columns;
         if (parts.size() < (size_t) layout.count * 4)
             parts.resize ((size_t) layout.count * 4);
@@ -933,7 +782,6 @@ private:
 
     static constexpr int minimumKeptSpan = 8;
     const juce::Range<int> wholeWidth;
-    StretchLayouts::Store* const layouts;
     const bool rgbDest = dest.pixelFormat == juce::Image::RGB;
     pixelRuns::FourthBytes fourthBytes;
     ColumnSet whole, own;
@@ -1019,7 +867,7 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
     const juce::Image::BitmapData srcData (image, juce::Image::BitmapData::readOnly);
     const auto spans = region->edgeTable.getMaximumBounds();
     StretchedRgbFill fill (destData, srcData, t, state.fillType.colour.getAlpha(),
-                           { spans.getX(), spans.getRight() }, layoutsForThisThread());
+                           { spans.getX(), spans.getRight() });
     region->edgeTable.iterate (fill);
 }
 
@@ -1109,30 +957,5 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
                 fourthBytes.putBack (dest, r.getWidth());
         }
     }
-}
-StretchLayouts::StretchLayouts()
-{
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-        return;
-    store = std::make_unique<Store>();
-    Store* none = nullptr;
-    if (! messageThreadLayouts.compare_exchange_strong (none, store.get()))
-        store.reset();
-}
-
-StretchLayouts::~StretchLayouts()
-{
-    if (store != nullptr)
-        messageThreadLayouts.store (nullptr);
-}
-
-int StretchLayouts::size() const
-{
-    return store != nullptr ? (int) store->entries.size() : 0;
-}
-
-size_t StretchLayouts::heldBytes() const
-{
-    return store != nullptr ? store->held : 0;
 }
 } // namespace tvui

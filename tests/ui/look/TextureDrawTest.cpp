@@ -1,7 +1,5 @@
 #include "ui/look/TextureDraw.h"
 
-#include "ui/look/SharedImages.h"
-
 #include "ui/PixelDifference.h"
 #include "ui/WindowBitmap.h"
 #include "ui/look/FillTestShapes.h"
@@ -171,66 +169,6 @@ TEST (TextureDraw, GivesTheBytesJuceDrawsUnderEveryClipScaleOpacityAndSmoothing)
         const auto name = std::string (c.name) + ", in a Windows window's layout";
         expectJucesBytes ([&] (bool withJuce) { return paintCase (c, texture, withJuce); }, backdrop (c.target, true), name);
     }
-}
-
-TEST (TextureDraw, KeptLayoutsGiveTheBytesOfFreshOnesAndStayBounded)
-{
-    // An editor's shared images would keep the layouts of their own.
-    tvui::SharedImages::releaseKept();
-    ASSERT_EQ (tvui::SharedImages::liveCount(), 0);
-    tvui::StretchLayouts layouts;
-
-    const auto texture = noisyTexture (50, 9);
-    const auto dense = noisyTexture (320, 240);
-    // A layout is kept when a second draw misses it and read from the third
-    // on, so every draw from the fourth paints from kept layouts.
-    for (const auto& c : stretchCases (dense))
-    {
-        const auto expected = paintCase (c, texture, true);
-        for (int round = 0; round < 4; ++round)
-            EXPECT_TRUE (sameBytes (paintCase (c, texture, false), expected)) << c.name << ", draw " << round + 1;
-    }
-    EXPECT_GT (layouts.size(), 0);
-
-    // Two sources drawn through one clip with spans that step alike, one
-    // ten columns wider: where the narrower has run out its pixels repeat
-    // its last column, where the wider's blend on.
-    auto wider = noisyTexture (60, 9);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 50; ++x)
-            wider.setPixelAt (x, y, texture.getPixelAt (x, y));
-    const ClipSetup pastTheirEdges = [] (juce::Graphics& g) { g.reduceClipRegion (0, 0, 150, 120); };
-    const StretchCase narrowDraw { "the narrower source", { 6.0f, 9.7f, 100.0f, 77.0f }, pastTheirEdges };
-    const StretchCase widerDraw { "the wider source", { 6.0f, 9.7f, 120.0f, 77.0f }, pastTheirEdges, juce::Image::ARGB, &wider };
-    const auto narrowExpected = paintCase (narrowDraw, texture, true);
-    const auto widerExpected = paintCase (widerDraw, texture, true);
-    ASSERT_FALSE (sameBytes (narrowExpected, widerExpected));
-    for (int round = 0; round < 4; ++round)
-    {
-        EXPECT_TRUE (sameBytes (paintCase (narrowDraw, texture, false), narrowExpected)) << "draw " << round + 1;
-        EXPECT_TRUE (sameBytes (paintCase (widerDraw, texture, false), widerExpected)) << "draw " << round + 1;
-    }
-
-    // A draw that drifts by part of a pixel each frame, each frame's layouts
-    // met twice: many more than are kept.
-    for (int frame = 0; frame < 400; ++frame)
-    {
-        auto image = backdrop (juce::Image::ARGB);
-        juce::Graphics g (image);
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.reduceClipRegion (roundedBand());
-        const juce::Rectangle<float> area (6.3f - 0.37f * (float) frame, 9.7f, 260.0f, 77.0f);
-        tvui::drawImageStretched (g, texture, area);
-        tvui::drawImageStretched (g, texture, area);
-        ASSERT_LE ((size_t) layouts.size(), tvui::StretchLayouts::maxLayouts) << frame;
-        ASSERT_LE (layouts.heldBytes(), tvui::StretchLayouts::budgetBytes) << frame;
-    }
-    EXPECT_GT ((size_t) layouts.size(), tvui::StretchLayouts::maxLayouts / 2) << "the frames' layouts were kept";
-
-    tvui::StretchLayouts another;
-    paintCase (narrowDraw, texture, false);
-    paintCase (narrowDraw, texture, false);
-    EXPECT_EQ (another.size(), 0) << "only the first serves";
 }
 
 TEST (TextureDraw, AnUnsmoothedCopyGivesTheBytesJuceDrawsUnderEveryClipAndOffset)
