@@ -140,35 +140,9 @@ TV_AVX2_TARGET size_t shuffledRowParts (const juce::uint8* bytes, const int* pai
 }
 #endif
 
-
-/** The columns a set's pixels read, their positions and weights, and what
-    lays their pixels out four at a time: everything a column set holds that
-    depends only on its span's steps and the source's width. */
-struct Layout
-{
-    struct Column
-    {
-        int left, right;
-        juce::uint32 fx;
-    };
-
-    /** The steps of the span the layout was made for; count -1 for none. */
-    int count = -1, start = 0, step = 0, modulo = 0, remainder = 0;
-    std::vector<Column> columns;
-    std::vector<int> positions;                    ///< each column's source position in 256ths
-    std::vector<juce::uint16> leftWeights, rightWeights;
-    /** For each pair of columns, where in the row a 16-byte window
-        holding all four of their pixels starts, and the shuffles that
-        take each column's left and right pixel from it into 16-bit
-        lanes; empty where some pair's pixels lie too far apart. */
-    std::vector<int> pairBase;
-    std::vector<juce::uint8> leftMasks, rightMasks;
-    int rowsComputed = 0;
-};
-
-/** An edge-table filler for an RGB source onto an ARGB destination with
-    bilinear smoothing: the renderer's transformed-image fill for that case,
-    producing the same bytes. Pixels are 256ths of a source pixel apart, each
+/** An edge-table filler for an RGB source onto an ARGB destination (or an
+    RGB one of four-byte pixels) with bilinear smoothing: the renderer's
+    transformed-image fill for that case, producing the same bytes. Pixels are 256ths of a source pixel apart, each
     taken half a pixel in and 128/256 back, averaged with 8-bit weights and
     rounded as the renderer rounds; outside the source the edge rows and
     columns are averaged along the edge, and corners repeat their pixel. */
@@ -460,22 +434,36 @@ private:
         return true;
     }
 
-    /** A layout with the parts of the source rows read through it. */
+    struct Column
+    {
+        int left, right;
+        juce::uint32 fx;
+    };
+
+    /** The source byte offsets and horizontal weights of a span's pixels,
+        with the parts of the source rows read through them. */
     struct ColumnSet
     {
-        int x = 0;
-        Layout layout;
+        int x = 0, count = -1, start = 0, step = 0, modulo = 0, remainder = 0;
+        std::vector<Column> columns;
+        std::vector<int> positions;                    ///< each column's source position in 256ths
+        std::vector<juce::uint16> leftWeights, rightWeights;
+        /** For each pair of columns, where in the row a 16-byte window
+            holding all four of their pixels starts, and the shuffles that
+            take each column's left and right pixel from it into 16-bit
+            lanes; empty where some pair's pixels lie too far apart. */
+        std::vector<int> pairBase;
+        std::vector<juce::uint8> leftMasks, rightMasks;
+        int rowsComputed = 0;
         // Each part is at most 256 × 255.
         std::array<std::vector<juce::uint16>, 2> rows;
         std::array<int, 2> cachedRows { -1, -1 };
         std::array<juce::Range<int>, 2> cachedColumns; ///< the columns each kept row has parts for
 
-        int count() const noexcept { return layout.count; }
-
         bool startsAs (const SpanSteps& first, int numPixels) const noexcept
         {
-            return first.n == layout.start && numPixels == layout.count && first.step == layout.step
-                && first.modulo == layout.modulo && first.remainder == layout.remainder;
+            return first.n == start && numPixels == count && first.step == step && first.modulo == modulo
+                && first.remainder == remainder;
         }
     };
 
@@ -492,7 +480,7 @@ private:
         if (own.startsAs (first, numPixels))
             return own;
 
-        if (whole.count() < 0 && wholeWidth.getLength() >= minimumKeptSpan)
+        if (whole.count < 0 && wholeWidth.getLength() >= minimumKeptSpan)
         {
             SpanSteps xs, ys;
             spanSteps (wholeWidth.getStart(), wholeWidth.getLength(), xs, ys);
@@ -502,7 +490,7 @@ private:
         }
 
         const int k = x - whole.x;
-        if (whole.count() > 0 && k >= 0 && k + numPixels <= whole.count() && alignsWithWhole (first, k, numPixels))
+        if (whole.count > 0 && k >= 0 && k + numPixels <= whole.count && alignsWithWhole (first, k, numPixels))
         {
             offset = k;
             return whole;
@@ -518,15 +506,14 @@ private:
         draw. */
     bool alignsWithWhole (const SpanSteps& first, int k, int numPixels) const noexcept
     {
-        const auto& w = whole.layout;
         const AlignmentKey key { first.n, numPixels, first.step, first.modulo, first.remainder,
-                                 w.start, w.count, w.step, w.modulo, w.remainder, k };
+                                 whole.start, whole.count, whole.step, whole.modulo, whole.remainder, k };
         auto& slot = alignments()[key.hash() % alignmentSlots];
         if (slot.known && slot.key == key)
             return slot.aligned;
 
         auto xs = first;
-        const auto* positions = w.positions.data() + k;
+        const auto* positions = whole.positions.data() + k;
         int i = 0;
         for (; i < numPixels && xs.n == positions[i]; ++i)
             xs.next();
@@ -570,19 +557,17 @@ private:
     void setColumns (ColumnSet& set, const SpanSteps& first, int x, int numPixels)
     {
         set.x = x;
+        set.start = first.n;
+        set.count = numPixels;
+        set.step = first.step;
+        set.modulo = first.modulo;
+        set.remainder = first.remainder;
         set.cachedRows = { -1, -1 };
         set.cachedColumns = {};
 
-        auto& layout = set.layout;
-        layout.start = first.n;
-        layout.count = numPixels;
-        layout.step = first.step;
-        layout.modulo = first.modulo;
-        layout.remainder = first.remainder;
-
         const auto count = (size_t) numPixels;
-        layout.columns.resize (count);
-        layout.positions.resize (count);
+        set.columns.resize (count);
+        set.positions.resize (count);
 
         auto xs = first;
         const int ps = src.pixelStride;
@@ -590,13 +575,13 @@ private:
         {
             const int hiX = xs.n, px = hiX >> 8;
             xs.next();
-            layout.positions[i] = hiX;
+            set.positions[i] = hiX;
             if (juce::isPositiveAndBelow (px, maxX))
-                layout.columns[i] = { px * ps, px * ps + ps, (juce::uint32) (hiX & 255) };
+                set.columns[i] = { px * ps, px * ps + ps, (juce::uint32) (hiX & 255) };
             else
             {
                 const int edge = (px < 0 ? 0 : maxX) * ps;
-                layout.columns[i] = { edge, edge, 0 };
+                set.columns[i] = { edge, edge, 0 };
             }
         }
 
@@ -604,15 +589,15 @@ private:
         // the weight in the three colour lanes and 0 in the fourth, written
         // as one 64-bit word a column (lane 0 in its low bits, as the lanes
         // lie in memory on this little-endian processor).
-        layout.leftWeights.resize (count * 4);
-        layout.rightWeights.resize (count * 4);
+        set.leftWeights.resize (count * 4);
+        set.rightWeights.resize (count * 4);
         static_assert (JUCE_LITTLE_ENDIAN, "the lanes' order in a word");
         constexpr juce::uint64 colourLanes = 0x0000000100010001ull;
-        auto* left = layout.leftWeights.data();
-        auto* right = layout.rightWeights.data();
+        auto* left = set.leftWeights.data();
+        auto* right = set.rightWeights.data();
         for (size_t i = 0; i < count; ++i)
         {
-            const auto fx = (juce::uint64) layout.columns[i].fx;
+            const auto fx = (juce::uint64) set.columns[i].fx;
             const juce::uint64 l = (256 - fx) * colourLanes, r = fx * colourLanes;
             std::memcpy (left + i * 4, &l, sizeof (l));
             std::memcpy (right + i * 4, &r, sizeof (r));
@@ -620,17 +605,17 @@ private:
 
         // Shuffles pay for laying them out only over several rows: a span's
         // own columns often serve its one line's two rows.
-        layout.rowsComputed = 0;
-        layout.pairBase.clear();
-        layout.leftMasks.clear();
-        layout.rightMasks.clear();
+        set.rowsComputed = 0;
+        set.pairBase.clear();
+        set.leftMasks.clear();
+        set.rightMasks.clear();
     }
 
     /** The windows and shuffles of the set's column pairs: each pixel's
         three bytes into the low bytes of three 16-bit lanes, the lanes'
         high bytes and the fourth lane zero (a shuffle index with its top
         bit set). */
-    static void setPairShuffles (Layout& set)
+    static void setPairShuffles (ColumnSet& set)
     {
         const auto pairs = set.columns.size() / 2;
         set.pairBase.resize (pairs);
@@ -703,12 +688,11 @@ private:
     void computeRow (ColumnSet& set, int y, int slot, juce::Range<int> range)
     {
         auto& parts = set.rows[(size_t) slot];
-        auto& layout = set.layout;
-        const auto& columns = layout.columns;
-        if (parts.size() < (size_t) layout.count * 4)
-            parts.resize ((size_t) layout.count * 4);
-        if (++layout.rowsComputed == 3)
-            setPairShuffles (layout);
+        const auto& columns = set.columns;
+        if (parts.size() < (size_t) set.count * 4)
+            parts.resize ((size_t) set.count * 4);
+        if (++set.rowsComputed == 3)
+            setPairShuffles (set);
 
         const auto* row = at (0, y);
         auto i = (size_t) range.getStart();
@@ -724,15 +708,15 @@ private:
         std::memcpy (rowCopy.data(), row, rowBytes);
         const auto* bytes = rowCopy.data();
  #if TV_TEXTURE_AVX2
-        if (! layout.pairBase.empty() && hasAvx2())
+        if (! set.pairBase.empty() && hasAvx2())
         {
             if (i % 2 != 0 && i < end)
             {
-                computeColumn (layout, row, parts, i);
+                computeColumn (set, row, parts, i);
                 ++i;
             }
-            i = shuffledRowParts (bytes, layout.pairBase.data(), layout.leftMasks.data(), layout.rightMasks.data(),
-                                  layout.leftWeights.data(), layout.rightWeights.data(), parts.data(), i, end);
+            i = shuffledRowParts (bytes, set.pairBase.data(), set.leftMasks.data(), set.rightMasks.data(),
+                                  set.leftWeights.data(), set.rightWeights.data(), parts.data(), i, end);
         }
  #endif
         const auto zero = _mm_setzero_si128();
@@ -748,17 +732,17 @@ private:
             const auto& c1 = columns[i + 1];
             const auto a = _mm_unpacklo_epi8 (_mm_set_epi32 (0, 0, (int) four (c1.left), (int) four (c0.left)), zero);
             const auto b = _mm_unpacklo_epi8 (_mm_set_epi32 (0, 0, (int) four (c1.right), (int) four (c0.right)), zero);
-            const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (layout.leftWeights.data() + i * 4));
-            const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (layout.rightWeights.data() + i * 4));
+            const auto wa = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (set.leftWeights.data() + i * 4));
+            const auto wb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (set.rightWeights.data() + i * 4));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (parts.data() + i * 4),
                               _mm_add_epi16 (_mm_mullo_epi16 (a, wa), _mm_mullo_epi16 (b, wb)));
         }
 #endif
         for (; i < end; ++i)
-            computeColumn (layout, row, parts, i);
+            computeColumn (set, row, parts, i);
     }
 
-    static void computeColumn (const Layout& set, const juce::uint8* row, std::vector<juce::uint16>& parts,
+    static void computeColumn (const ColumnSet& set, const juce::uint8* row, std::vector<juce::uint16>& parts,
                                size_t i) noexcept
     {
         const auto& c = set.columns[i];

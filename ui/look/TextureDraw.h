@@ -11,8 +11,9 @@ namespace tvui
     its frames, and JUCE's software renderer spends most of an idle editor's
     time doing it; the dense backdrop is brought down to the window's pixels
     this way too, as a window first paints. For an RGB image under a
-    scale-and-move transform, drawn with smoothing onto an ARGB image by the
-    software renderer (how the window and every snapshot are drawn), this
+    scale-and-move transform, drawn with smoothing by the software renderer
+    onto an ARGB image (how the window on Linux and every snapshot are
+    drawn) or an RGB one of four-byte pixels (the window on Windows), this
     walks the same clip, the same spans and the same fixed-point bilinear
     filter, with what does not change along a span worked out once. Anything
     else goes to g.drawImage. */
@@ -27,6 +28,7 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
     of the whole window, cut by each rectangle's complement. When the draw
     is unsmoothed, moves by whole pixels only and the clip is such a list,
     this blends the pixels of each rectangle directly, as the renderer's
-    image fill blends them. Anything else goes to g.drawImageTransformed. */
+    image fill blends them, onto ARGB or four-byte RGB pixels. Anything else
+    goes to g.drawImageTransformed. */
 void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 } // namespace tvui
