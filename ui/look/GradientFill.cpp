@@ -60,39 +60,21 @@ private:
         if (vertical && destData.pixelStride == (int) sizeof (juce::PixelARGB))
         {
             auto* dest = reinterpret_cast<juce::PixelARGB*> (pixel (x));
-            if (rgbDest)
-                fourthBytes.keep (dest, width);
-            blendRun (dest, linePix, width);
-            if (rgbDest)
-                fourthBytes.putBack (dest, width);
+            target.run (dest, width, [&] { blendRun (dest, linePix, width); });
             return;
         }
         for (int i = 0; i < width; ++i, ++x)
             blend (x, Linear::getPixel (x));
     }
 
-    void blend (int x, juce::PixelARGB colour, juce::uint32 alpha) noexcept
-    {
-        if (rgbDest)
-            reinterpret_cast<juce::PixelRGB*> (pixel (x))->blend (colour, alpha);
-        else
-            reinterpret_cast<juce::PixelARGB*> (pixel (x))->blend (colour, alpha);
-    }
-
-    void blend (int x, juce::PixelARGB colour) noexcept
-    {
-        if (rgbDest)
-            reinterpret_cast<juce::PixelRGB*> (pixel (x))->blend (colour);
-        else
-            reinterpret_cast<juce::PixelARGB*> (pixel (x))->blend (colour);
-    }
+    void blend (int x, juce::PixelARGB colour, juce::uint32 alpha) noexcept { target.blend (pixel (x), colour, alpha); }
+    void blend (int x, juce::PixelARGB colour) noexcept { target.blend (pixel (x), colour); }
 
     juce::uint8* pixel (int x) const noexcept { return linePixels + x * destData.pixelStride; }
 
     const juce::Image::BitmapData& destData;
-    const bool rgbDest = destData.pixelFormat == juce::Image::RGB;
     juce::uint8* linePixels = nullptr;
-    pixelRuns::FourthBytes fourthBytes;
+    pixelRuns::FourByteTarget target { destData };
 };
 
 /** The renderer's fill of a shape with its gradient: the shape cut by the
@@ -134,8 +116,7 @@ State* stateForGradient (juce::Graphics& g)
     auto* state = renderer::softwareState (g);
     if (state == nullptr || state->clip == nullptr || ! state->fillType.isGradient() || state->fillType.gradient->isRadial)
         return nullptr;
-    const juce::Image::BitmapData data (state->image, juce::Image::BitmapData::readOnly);
-    return pixelRuns::fourBytePixels (data) ? state : nullptr;
+    return pixelRuns::fourBytePixels (state->image) ? state : nullptr;
 }
 } // namespace
 

@@ -24,18 +24,12 @@ struct SolidRunFill
 
     void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
     {
-        if (rgbDest)
-            reinterpret_cast<juce::PixelRGB*> (linePixels + x)->blend (sourceColour, (juce::uint32) alphaLevel);
-        else
-            linePixels[x].blend (sourceColour, (juce::uint32) alphaLevel);
+        target.blend (reinterpret_cast<juce::uint8*> (linePixels + x), sourceColour, (juce::uint32) alphaLevel);
     }
 
     void handleEdgeTablePixelFull (int x) const noexcept
     {
-        if (rgbDest)
-            reinterpret_cast<juce::PixelRGB*> (linePixels + x)->blend (sourceColour);
-        else
-            linePixels[x].blend (sourceColour);
+        target.blend (reinterpret_cast<juce::uint8*> (linePixels + x), sourceColour);
     }
 
     void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
@@ -68,21 +62,19 @@ struct SolidRunFill
 private:
     void run (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
     {
-        if (rgbDest)
-            fourthBytes.keep (dest, width);
-        if (colour.getAlpha() >= 0xff)
-            pixelRuns::setRun (dest, colour, width);
-        else
-            pixelRuns::blendRun (dest, colour, width);
-        if (rgbDest)
-            fourthBytes.putBack (dest, width);
+        target.run (dest, width, [&]
+        {
+            if (colour.getAlpha() >= 0xff)
+                pixelRuns::setRun (dest, colour, width);
+            else
+                pixelRuns::blendRun (dest, colour, width);
+        });
     }
 
     const juce::Image::BitmapData& destData;
-    const bool rgbDest = destData.pixelFormat == juce::Image::RGB;
     juce::PixelARGB* linePixels = nullptr;
     juce::PixelARGB sourceColour;
-    pixelRuns::FourthBytes fourthBytes;
+    pixelRuns::FourByteTarget target { destData };
 };
 
 /** Fills through iterate (a SolidRunFill of the renderer's colour) where the

@@ -135,21 +135,57 @@ inline bool fourBytePixels (const juce::Image::BitmapData& data) noexcept
     return data.pixelStride == 4 && (data.pixelFormat == juce::Image::ARGB || data.pixelFormat == juce::Image::RGB);
 }
 
-/** The fourth bytes of a span of four-byte RGB pixels, kept while an ARGB
-    run works on the span and put back after it, so that the span ends as
-    JUCE's RGB blends leave it. */
-class FourthBytes
+/** The same for an image. */
+inline bool fourBytePixels (const juce::Image& image)
+{
+    if (image.getFormat() == juce::Image::ARGB)
+        return true;
+    if (image.getFormat() != juce::Image::RGB)
+        return false;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    return fourBytePixels (data);
+}
+
+/** A destination of four-byte pixels as a fill writes it: single pixels
+    blended as JUCE blends that format, and ARGB runs whose spans, on RGB
+    pixels, get their fourth bytes back afterwards, so that they end as
+    JUCE's RGB blends leave them. */
+class FourByteTarget
 {
 public:
-    void keep (const juce::PixelARGB* pixels, int n)
+    explicit FourByteTarget (const juce::Image::BitmapData& data) noexcept : rgb (data.pixelFormat == juce::Image::RGB) {}
+
+    template <typename Source>
+    void blend (juce::uint8* at, const Source& src, juce::uint32 extraAlpha) const noexcept
     {
+        if (rgb)
+            reinterpret_cast<juce::PixelRGB*> (at)->blend (src, extraAlpha);
+        else
+            reinterpret_cast<juce::PixelARGB*> (at)->blend (src, extraAlpha);
+    }
+
+    template <typename Source>
+    void blend (juce::uint8* at, const Source& src) const noexcept
+    {
+        if (rgb)
+            reinterpret_cast<juce::PixelRGB*> (at)->blend (src);
+        else
+            reinterpret_cast<juce::PixelARGB*> (at)->blend (src);
+    }
+
+    /** Calls work (), which runs ARGB code over the n pixels from pixels. */
+    template <typename Work>
+    void run (juce::PixelARGB* pixels, int n, Work&& work)
+    {
+        if (! rgb)
+        {
+            work();
+            return;
+        }
         if ((size_t) n > saved.size())
             saved.resize ((size_t) n);
         std::memcpy (saved.data(), pixels, (size_t) n * sizeof (juce::uint32));
-    }
-
-    void putBack (juce::PixelARGB* pixels, int n) noexcept
-    {
+        work();
         auto* words = reinterpret_cast<juce::uint8*> (pixels);
         const auto* kept = saved.data();
         for (int i = 0; i < n; ++i)
@@ -162,6 +198,7 @@ public:
     }
 
 private:
+    const bool rgb;
     std::vector<juce::uint32> saved;
 };
 } // namespace tvui::pixelRuns

@@ -91,13 +91,8 @@ bool RepaintMemo::placeOf (juce::Graphics& g, Place& place) const
 {
     auto* state = renderer::softwareState (g);
     if (state == nullptr || state->clip == nullptr || g.getInternalContext().isClipEmpty()
-        || state->transparencyLayerAlpha != 1.0f)
+        || state->transparencyLayerAlpha != 1.0f || ! pixelRuns::fourBytePixels (state->image))
         return false;
-    {
-        const juce::Image::BitmapData data (state->image, juce::Image::BitmapData::readOnly);
-        if (! pixelRuns::fourBytePixels (data))
-            return false;
-    }
     auto* rectangles = dynamic_cast<renderer::RectangleListRegion*> (state->clip.get());
     if (rectangles == nullptr || rectangles->clip.getNumRectangles() != 1)
         return false;

@@ -186,11 +186,8 @@ public:
         const auto level = (juce::uint32) ((alphaLevel * extraAlpha) >> 8);
         if (level >= 0xfe)
         {
-            if (rgbDest)
-                fourthBytes.keep (pixel (x), width);
-            const bool written = writeOpaque (pixel (x), x, width);
-            if (written && rgbDest)
-                fourthBytes.putBack (pixel (x), width);
+            bool written = false;
+            target.run (pixel (x), width, [&] { written = writeOpaque (pixel (x), x, width); });
             if (written)
                 return;
         }
@@ -203,11 +200,8 @@ public:
                 opaqueSpan.resize ((size_t) width);
             if (writeOpaque (opaqueSpan.data(), x, width))
             {
-                if (rgbDest)
-                    fourthBytes.keep (pixel (x), width);
-                pixelRuns::blendRunWithAlpha (pixel (x), opaqueSpan.data(), width, level);
-                if (rgbDest)
-                    fourthBytes.putBack (pixel (x), width);
+                target.run (pixel (x), width,
+                            [&] { pixelRuns::blendRunWithAlpha (pixel (x), opaqueSpan.data(), width, level); });
                 return;
             }
         }
@@ -227,26 +221,10 @@ public:
     void handleEdgeTableLineFull (int x, int width) noexcept { handleEdgeTableLine (x, width, 255); }
 
 private:
-    /** The renderer's blend of one source pixel at x with an extra alpha
-        (of up to 256), for an RGB or an ARGB destination. */
-    void blendPixel (int x, juce::PixelRGB p, juce::uint32 extra) noexcept
-    {
-        auto* at = line + x * dest.pixelStride;
-        if (rgbDest)
-            reinterpret_cast<juce::PixelRGB*> (at)->blend (p, extra);
-        else
-            reinterpret_cast<juce::PixelARGB*> (at)->blend (p, extra);
-    }
-
-    /** The same without an extra alpha. */
-    void blendPixel (int x, juce::PixelRGB p) noexcept
-    {
-        auto* at = line + x * dest.pixelStride;
-        if (rgbDest)
-            reinterpret_cast<juce::PixelRGB*> (at)->blend (p);
-        else
-            reinterpret_cast<juce::PixelARGB*> (at)->blend (p);
-    }
+    /** The renderer's blends of one source pixel at x, with an extra alpha
+        of up to 256 or without. */
+    void blendPixel (int x, juce::PixelRGB p, juce::uint32 extra) noexcept { target.blend (line + x * dest.pixelStride, p, extra); }
+    void blendPixel (int x, juce::PixelRGB p) noexcept { target.blend (line + x * dest.pixelStride, p); }
 
     juce::PixelARGB* pixel (int x) const noexcept
     {
@@ -766,8 +744,7 @@ private:
 
     static constexpr int minimumKeptSpan = 8;
     const juce::Range<int> wholeWidth;
-    const bool rgbDest = dest.pixelFormat == juce::Image::RGB;
-    pixelRuns::FourthBytes fourthBytes;
+    pixelRuns::FourByteTarget target { dest };
     ColumnSet whole, own;
     ColumnSet* spanSet = &own;
     int spanOffset = 0;
@@ -777,18 +754,6 @@ private:
 
 namespace
 {
-/** True for an image whose pixels the fills here can write: ARGB, or RGB
-    four bytes apart (what a window on Windows paints into). */
-bool fourBytePixels (const juce::Image& image)
-{
-    if (image.getFormat() == juce::Image::ARGB)
-        return true;
-    if (image.getFormat() != juce::Image::RGB)
-        return false;
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    return pixelRuns::fourBytePixels (data);
-}
-
 enum class Route
 {
     juce,    ///< JUCE draws it: another renderer or another source format
@@ -824,7 +789,7 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
                             .getTransformToFit (image.getBounds().toFloat(), area);
     const auto t = state.transform.getTransformWith (placed);
 
-    if (state.interpolationQuality == juce::Graphics::lowResamplingQuality || ! fourBytePixels (state.image)
+    if (state.interpolationQuality == juce::Graphics::lowResamplingQuality || ! pixelRuns::fourBytePixels (state.image)
         || State::isOnlyTranslationAllowingError (t, 0.002f))
     {
         g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
@@ -898,7 +863,7 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
     // Below full opacity the fill blends a run's first pixel unlike the
     // rest, which an edge table's runs decide: such draws go to JUCE.
     if (list == nullptr || state.interpolationQuality != juce::Graphics::lowResamplingQuality
-        || state.fillType.colour.getAlpha() != 255 || ! fourBytePixels (state.image)
+        || state.fillType.colour.getAlpha() != 255 || ! pixelRuns::fourBytePixels (state.image)
         || ! State::isOnlyTranslationAllowingError (t, 0.002f))
     {
         g.drawImageTransformed (image, transform);
@@ -923,8 +888,7 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
 
     // On RGB pixels an ARGB blend gives the renderer's colour bytes; their
     // fourth bytes are put back as it leaves them.
-    const bool rgbDest = destData.pixelFormat == juce::Image::RGB;
-    pixelRuns::FourthBytes fourthBytes;
+    pixelRuns::FourByteTarget target (destData);
     for (auto r : list->clip)
     {
         r = r.getIntersection (area);
@@ -932,13 +896,9 @@ void drawImageTransformed (juce::Graphics& g, const juce::Image& image, const ju
         {
             auto* dest = reinterpret_cast<juce::PixelARGB*> (destData.getPixelPointer (r.getX(), y));
             const auto* src = reinterpret_cast<const juce::PixelARGB*> (srcData.getPixelPointer (r.getX() - tx, y - ty));
-            if (rgbDest)
-                fourthBytes.keep (dest, r.getWidth());
             // A clip of whole rectangles covers its pixels fully: each
             // takes the fill's plain blend.
-            blendRow (dest, src, r.getWidth());
-            if (rgbDest)
-                fourthBytes.putBack (dest, r.getWidth());
+            target.run (dest, r.getWidth(), [&] { blendRow (dest, src, r.getWidth()); });
         }
     }
 }
