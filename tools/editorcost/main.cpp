@@ -723,10 +723,11 @@ int main (int argc, char** argv)
         return runOpen (scale);
     if (args.contains ("--check-playing"))
         return runPlayingCheck (scale);
+    const auto saveTo = args.contains ("--save") ? cwd.getChildFile (option ("--save", "window")) : juce::File();
     if (args.contains ("--check-idle"))
-        return runIdleCheck (scale, false, args.contains ("--save") ? cwd.getChildFile (option ("--save", "window")) : juce::File());
+        return runIdleCheck (scale, false, saveTo);
     if (args.contains ("--check-about"))
-        return runIdleCheck (scale, true, args.contains ("--save") ? cwd.getChildFile (option ("--save", "window")) : juce::File());
+        return runIdleCheck (scale, true, saveTo);
     if (args.contains ("--snapshots"))
         return runSnapshots (cwd.getChildFile (option ("--snapshots", "snapshots")));
 
