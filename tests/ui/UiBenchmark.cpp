@@ -214,9 +214,12 @@ void accentTextureRebuild (benchmark::State& state)
 {
     Session s;
     auto& c = s.open().getContent();
+    // The argument is how long the editor has been open, in seconds: the
+    // field's sines get larger arguments as its time goes on.
+    c.palette.time = (float) state.range (0);
     for (auto _ : state)
     {
-        c.palette.time += 1.0 / 30.0;
+        c.palette.time += 1.0f / 30.0f;
         c.rebuildTheme();
     }
 }
@@ -238,4 +241,6 @@ BENCHMARK (tickWithAboutOpen)->Arg (0)->Arg (1)->Iterations (30)->Unit (benchmar
 BENCHMARK (tickWithAboutOpen)->Arg (0)->Arg (1)->Iterations (150)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickDuringMoodFade)->Unit (benchmark::kMillisecond);
 BENCHMARK (backdropImages)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
-BENCHMARK (accentTextureRebuild)->Unit (benchmark::kMillisecond);
+BENCHMARK (accentTextureRebuild)->Arg (10)->Arg (600)->Arg (3600)->Arg (36000)->Unit (benchmark::kMillisecond);
+BENCHMARK (accentTextureRebuild)->Arg (10)->Arg (3600)->Iterations (30)->Unit (benchmark::kMillisecond);
+BENCHMARK (accentTextureRebuild)->Arg (10)->Arg (3600)->Iterations (150)->Unit (benchmark::kMillisecond);

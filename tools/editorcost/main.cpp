@@ -29,8 +29,10 @@ using Clock = std::chrono::steady_clock;
 void usage()
 {
     std::puts ("usage: tv_editorcost MODE [--scale S] [--seconds N]\n"
-               "  --cpu idle|playing|about|audio|empty\n"
+               "  --cpu idle|playing|about|audio|empty [--open-for T]\n"
                "                                  CPU of the process over N seconds (default 20), % of one core\n"
+               "                                  (--open-for: as an editor open for T seconds, its animation\n"
+               "                                  clock started there)\n"
                "                                  (audio: the playing loop with no editor open; the message loop\n"
                "                                  sleeps until an event, as a host's does; --polling measures\n"
                "                                  with runDispatchLoopUntil's millisecond wake-ups instead; empty: a window\n"
@@ -178,7 +180,7 @@ struct AudioDriver
     std::thread thread;
 };
 
-int runCpu (const juce::String& what, float scale, int seconds, bool polling)
+int runCpu (const juce::String& what, float scale, int seconds, bool polling, double openFor)
 {
     Instance inst (scale);
     std::unique_ptr<AudioDriver> audio;
@@ -202,6 +204,7 @@ int runCpu (const juce::String& what, float scale, int seconds, bool polling)
     if (what != "audio" && what != "empty")
     {
         auto& ed = inst.openWindow();
+        ed.getContent().palette.time = openFor;
         if (what == "about")
         {
             inst.processor.updater.setStatus (tv::UpdateState::failed,
@@ -220,8 +223,9 @@ int runCpu (const juce::String& what, float scale, int seconds, bool polling)
         dispatchBlockingFor (seconds * 1000);
     const double elapsed = msSince (t0) / 1000.0;
     const double percent = 100.0 * (cpuSeconds() - c0) / elapsed;
-    std::printf ("cpu %s scale %.2f%s: %.2f %% of one core over %d s\n", what.toRawUTF8(), scale,
-                 polling ? " (polling loop)" : "", percent, seconds);
+    std::printf ("cpu %s scale %.2f%s%s: %.2f %% of one core over %d s\n", what.toRawUTF8(), scale,
+                 polling ? " (polling loop)" : "", openFor > 0.0 ? (" open for " + juce::String (openFor) + " s").toRawUTF8() : "",
+                 percent, seconds);
     if (inst.editor != nullptr)
         std::printf ("ticks: %.1f a second\n", (inst.editor->getContent().frameCount - frames0) / elapsed);
     return 0;
@@ -714,7 +718,8 @@ int main (int argc, char** argv)
     const ScratchFolders folders (false);
 
     if (args.contains ("--cpu"))
-        return runCpu (option ("--cpu", "idle"), scale, seconds, args.contains ("--polling"));
+        return runCpu (option ("--cpu", "idle"), scale, seconds, args.contains ("--polling"),
+                       option ("--open-for", "0").getDoubleValue());
     if (args.contains ("--fade"))
         return runFade (scale);
     if (args.contains ("--latency"))

@@ -314,39 +314,152 @@ TV_FUSED_TARGET __m256d fusedReduce (__m128 y, __m128i& quadrant)
     return _mm256_fnmadd_pd (_mm256_cvtepi32_pd (quadrant), _mm256_set1_pd (hpi), x);
 }
 
-/** A block with lanes outside the short range, or fewer than four. */
+TV_FUSED_TARGET inline __m256i fusedLoad (const uint32_t* words)
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (words));
+}
+
+/** The words of an eight-word table at the lanes' indices modulo 8. */
+TV_FUSED_TARGET inline __m128i fusedLookUp (__m256i table, __m128i index)
+{
+    return _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (table, _mm256_castsi128_si256 (index)));
+}
+
+/** below where the lane's index is under from, above elsewhere. */
+TV_FUSED_TARGET inline __m128i fusedPick (__m128i below, __m128i above, __m128i index, int from)
+{
+    return _mm_blendv_epi8 (below, above, _mm_cmpgt_epi32 (index, _mm_set1_epi32 (from - 1)));
+}
+
+/** reduceLong on four lanes' |y| (y's bits), with the same integer steps:
+    a texture whose clock has run for some minutes asks for sines of
+    arguments past 120 in most of its pixels. */
+TV_FUSED_TARGET inline __attribute__ ((always_inline)) __m256d fusedReduceLong (__m128i bits, __m128i& quadrant)
+{
+    // The three words of 4/π each lane starts at, at, at + 4 and at + 8:
+    // looked up in the table's three eight-word thirds, which costs less
+    // than gathers.
+    const auto at = _mm_and_si128 (_mm_srli_epi32 (bits, 26), _mm_set1_epi32 (15));
+    const auto t0 = fusedLoad (invPio4), t1 = fusedLoad (invPio4 + 8), t2 = fusedLoad (invPio4 + 16);
+    const auto at4 = _mm_add_epi32 (at, _mm_set1_epi32 (4));
+    const auto p1 = fusedLookUp (t1, at);
+    const auto arr0 = fusedPick (fusedLookUp (t0, at), p1, at, 8);
+    const auto arr8 = fusedPick (p1, fusedLookUp (t2, at), at, 8);
+    const auto arr4 = fusedPick (fusedPick (fusedLookUp (t0, at4), fusedLookUp (t1, at4), at4, 8), fusedLookUp (t2, at4), at4, 16);
+    const auto mantissa = _mm_sllv_epi32 (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x7fffff)), _mm_set1_epi32 (0x800000)),
+                                          _mm_and_si128 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (7)));
+
+    const auto wide = _mm256_cvtepu32_epi64 (mantissa);
+    const auto res1 = _mm256_mul_epu32 (wide, _mm256_cvtepu32_epi64 (arr4));
+    const auto res2 = _mm256_mul_epu32 (wide, _mm256_cvtepu32_epi64 (arr8));
+    auto res0 = _mm256_or_si256 (_mm256_srli_epi64 (res2, 32), _mm256_slli_epi64 (_mm256_cvtepu32_epi64 (_mm_mullo_epi32 (mantissa, arr0)), 32));
+    res0 = _mm256_add_epi64 (res0, res1);
+    const auto n = _mm256_srli_epi64 (_mm256_add_epi64 (res0, _mm256_set1_epi64x ((long long) (1ULL << 61))), 62);
+    res0 = _mm256_sub_epi64 (res0, _mm256_slli_epi64 (n, 62));
+
+    // The low halves of the 64-bit lanes, then the high ones.
+    const auto halves = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+    quadrant = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (n, halves));
+    const auto parts = _mm256_permutevar8x32_epi32 (res0, halves);
+
+    // (double) res0 as the library's one conversion rounds it: the signed
+    // high half times 2^32 plus 2^31 is exact, and so is the low half less
+    // 2^31, so their sum is the only rounding.
+    const auto high = _mm256_add_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (parts, 1)), _mm256_set1_pd (0x1p32)),
+                                     _mm256_set1_pd (0x1p31));
+    const auto low = _mm256_cvtepi32_pd (_mm_xor_si128 (_mm256_castsi256_si128 (parts), _mm_set1_epi32 (INT32_MIN)));
+    return _mm256_mul_pd (_mm256_add_pd (high, low), _mm256_set1_pd (pi63));
+}
+
+/** Reduces four lanes, those in the short range and the finite ones past
+    it, into x and the quadrants; the others (tiny, infinite, NaN) are left
+    zero there and returned as a mask, for std::sin. */
+TV_FUSED_TARGET inline __attribute__ ((always_inline)) unsigned fusedReduceLanes (__m128 y, __m256d& x, __m128i& quadrant,
+                                                                                 __m128i& signQuadrant)
+{
+    const auto bits = _mm_castps_si128 (y);
+    const auto top = _mm_and_si128 (_mm_srli_epi32 (bits, 20), _mm_set1_epi32 (0x7ff));
+    const auto isLong = _mm_and_si128 (_mm_cmpgt_epi32 (top, _mm_set1_epi32 (shortEnd - 1)), _mm_cmpgt_epi32 (_mm_set1_epi32 (finiteEnd), top));
+    const auto longLanes = _mm_movemask_ps (_mm_castsi128_ps (isLong));
+    if (longLanes == 0xf)
+    {
+        x = fusedReduceLong (bits, quadrant);
+        signQuadrant = _mm_add_epi32 (quadrant, _mm_srli_epi32 (bits, 31));
+        return 0;
+    }
+
+    x = fusedReduce (y, quadrant);
+    signQuadrant = quadrant;
+    const auto isShort = _mm_and_si128 (_mm_cmpgt_epi32 (top, _mm_set1_epi32 (shortLow - 1)), _mm_cmpgt_epi32 (_mm_set1_epi32 (shortEnd), top));
+    if (longLanes != 0)
+    {
+        __m128i longQuadrant;
+        const auto longX = fusedReduceLong (bits, longQuadrant);
+        x = _mm256_blendv_pd (x, longX, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (isLong)));
+        quadrant = _mm_blendv_epi8 (quadrant, longQuadrant, isLong);
+        signQuadrant = _mm_blendv_epi8 (signQuadrant, _mm_add_epi32 (longQuadrant, _mm_srli_epi32 (bits, 31)), isLong);
+    }
+
+    const auto covered = _mm_or_si128 (isShort, isLong);
+    const auto library = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (covered)) ^ 0xfu;
+    if (library != 0)
+    {
+        x = _mm256_and_pd (x, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (covered)));
+        quadrant = _mm_and_si128 (quadrant, covered);
+        signQuadrant = _mm_and_si128 (signQuadrant, covered);
+    }
+    return library;
+}
+
+/** A block with lanes that std::sin must do, or fewer than four. */
 TV_FUSED_TARGET void fusedBlock (const Block& block, float* out)
 {
-    __m128i quadrant;
-    const auto x = fusedReduce (_mm_load_ps (block.y), quadrant);
-
-    Lanes lanes;
-    _mm256_store_pd (lanes.x, x);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes.quadrant), quadrant);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes.signQuadrant), quadrant);
-    const unsigned library = reduceOtherLanes (block.y, lanes);
-
+    __m256d x;
+    __m128i quadrant, signQuadrant;
+    const auto library = fusedReduceLanes (_mm_load_ps (block.y), x, quadrant, signQuadrant);
     alignas (16) float result[4];
-    _mm_store_ps (result, _mm256_cvtpd_ps (fusedPolynomials (_mm256_load_pd (lanes.x),
-                                                            _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.quadrant)),
-                                                            _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.signQuadrant)))));
+    _mm_store_ps (result, _mm256_cvtpd_ps (fusedPolynomials (x, quadrant, signQuadrant)));
     storeBlock (block, result, library, out);
+}
+
+/** Whole blocks from i on while they hold a lane outside the short range;
+    returns where a block of short lanes only starts, or the last whole
+    block's end. A texture whose clock has run for some minutes asks for
+    whole rows of sines past 120. */
+TV_FUSED_TARGET size_t fusedOtherBlocks (const float* in, float* out, size_t i, size_t count)
+{
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto y = _mm_loadu_ps (in + i);
+        if (shortLanes (_mm_castps_si128 (y)))
+            break;
+        __m256d x;
+        __m128i quadrant, signQuadrant;
+        if (fusedReduceLanes (y, x, quadrant, signQuadrant) != 0)
+        {
+            fusedBlock (loadBlock (in, i, count), out + i);
+            continue;
+        }
+        _mm_storeu_ps (out + i, _mm256_cvtpd_ps (fusedPolynomials (x, quadrant, signQuadrant)));
+    }
+    return i;
 }
 
 TV_FUSED_TARGET void fusedSines (const float* in, float* out, size_t count)
 {
     size_t i = 0;
-    for (; i + 4 <= count; i += 4)
+    while (i + 4 <= count)
     {
         const auto y = _mm_loadu_ps (in + i);
         if (! shortLanes (_mm_castps_si128 (y)))
         {
-            fusedBlock (loadBlock (in, i, count), out + i);
+            i = fusedOtherBlocks (in, out, i, count);
             continue;
         }
         __m128i quadrant;
         const auto x = fusedReduce (y, quadrant);
         _mm_storeu_ps (out + i, _mm256_cvtpd_ps (fusedPolynomials (x, quadrant, quadrant)));
+        i += 4;
     }
     if (i < count)
         fusedBlock (loadBlock (in, i, count), out + i);

@@ -125,12 +125,13 @@ TEST (LaneSine, GivesTheLibrarysBitsOverAWideSweep)
 {
     // A prime stride through all 2^32 bit patterns reaches every range and
     // both signs; the values between 2^-12 and 120, which the short
-    // reduction takes, are swept more densely: they are nearly all the
-    // texture asks for.
+    // reduction takes, and those from 120 to 2^16, which the long one
+    // takes, are swept more densely: they are what the texture asks for,
+    // the long ones once its clock has run for some minutes.
     std::vector<float> values;
     for (uint64_t bits = 0; bits < (1ull << 32); bits += 4099)
         values.push_back (fromBits ((uint32_t) bits));
-    for (uint32_t bits = 0x39800000u; bits < 0x42f00000u; bits += 61)
+    for (uint32_t bits = 0x39800000u; bits < 0x47800000u; bits += 61)
     {
         values.push_back (fromBits (bits));
         values.push_back (-fromBits (bits));
