@@ -116,6 +116,7 @@ Content::Content (TalverenProcessor* processorToUse)
 
     runDailyUpdateCheck();
     watchStates();
+    moodBand.hiddenArea = [this] { return hiddenByAbout (moodBand); };
 
     setSize (designWidth, designHeight);
     rebuildTheme();

@@ -160,6 +160,12 @@ public:
         juce::String shown;
     };
     std::vector<WatchedState> watchedStates;
+    /** Where the open About panel's card hides child (one behind the
+        panel) entirely, in child's coordinates; empty while it is closed. */
+    juce::RectangleList<int> hiddenByAbout (const juce::Component& child) const;
+    /** Repaints area of child (child's coordinates) unless the About card
+        hides all of it. */
+    void repaintShown (juce::Component& child, juce::Rectangle<int> area);
     /** The key line and the bars-and-tempo line over the timeline. */
     juce::StringArray headerLines() const;
     juce::Rectangle<int> headerLinesArea() const;

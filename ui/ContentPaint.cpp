@@ -93,18 +93,21 @@ void Content::tick (float dt)
 
     if (evenFrame)
     {
-        // The accent texture moved: the parts that show it.
+        // The accent texture moved: the parts that show it, unless the About
+        // card hides them. (The band is never hidden whole: the card's
+        // header over it shows the texture too. It draws nothing under the
+        // card.)
         moodBand.repaint();
-        newChordsBtn.repaint();
+        repaintShown (newChordsBtn, newChordsBtn.getLocalBounds());
         for (auto& knob : knobs)
             if (const auto area = knob->textureArea(); ! area.isEmpty())
-                knob->repaint (area);
+                repaintShown (*knob, area);
         for (auto* seg : { &lengthSeg, &flowSeg })
-            seg->repaint (seg->selectedPillArea());
+            repaintShown (*seg, seg->selectedPillArea());
         if (melodyBtn.active)
-            melodyBtn.repaint();
+            repaintShown (melodyBtn, melodyBtn.getLocalBounds());
         if (playBtn.active)
-            playBtn.repaint();
+            repaintShown (playBtn, playBtn.getLocalBounds());
     }
 
     if (timeline.dragging)
@@ -172,6 +175,27 @@ void Content::tick (float dt)
     // The lab shows what its own clicks did; it is refreshed now and then.
     if (frameCount % 15 == 0 && insertLab.isVisible())
         insertLab.repaint();
+}
+
+juce::RectangleList<int> Content::hiddenByAbout (const juce::Component& child) const
+{
+    juce::RectangleList<int> hidden;
+    if (! aboutPanel.isVisible() || aboutPanel.getAlpha() != 1.0f || aboutPanel.isTransformed() || child.isTransformed())
+        return hidden;
+    hidden = aboutPanel.opaqueArea();
+    hidden.offsetAll (aboutPanel.getPosition() - child.getPosition());
+    hidden.clipTo (child.getLocalBounds());
+    return hidden;
+}
+
+void Content::repaintShown (juce::Component& child, juce::Rectangle<int> area)
+{
+    // An area the card hides in part repaints whole: a stretched image's
+    // pixels depend a little on where the runs of the area painted start,
+    // and a whole area has them where a full repaint has them.
+    juce::RectangleList<int> shown (area);
+    if (shown.subtract (hiddenByAbout (child)))
+        child.repaint (area);
 }
 
 juce::StringArray Content::headerLines() const

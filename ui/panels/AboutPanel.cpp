@@ -5,6 +5,8 @@
 #include "ui/look/PaintHelpers.h"
 #include "ui/look/TextureDraw.h"
 
+#include <cmath>
+
 namespace tvui
 {
 namespace
@@ -57,6 +59,22 @@ void AboutPanel::textEditorTextChanged (juce::TextEditor& editor)
 juce::Rectangle<float> AboutPanel::cardBounds() const
 {
     return { (float) getWidth() * 0.5f - cardWidth / 2.0f, cardTop, cardWidth, cardHeight };
+}
+
+juce::RectangleList<int> AboutPanel::opaqueArea() const
+{
+    // Two pixels in from the edge, past its line and its smoothed pixels,
+    // and the corners' squares left out, at whole pixels inside the card.
+    const auto card = cardBounds();
+    const auto inside = [] (juce::Rectangle<float> r)
+    {
+        const auto x1 = (int) std::ceil (r.getX()), y1 = (int) std::ceil (r.getY());
+        return juce::Rectangle<int> (x1, y1, (int) std::floor (r.getRight()) - x1, (int) std::floor (r.getBottom()) - y1);
+    };
+    constexpr float edge = 2.0f, corner = 18.0f + edge;
+    juce::RectangleList<int> area (inside (card.reduced (edge, corner)));
+    area.add (inside (card.reduced (corner, edge)));
+    return area;
 }
 
 juce::String AboutPanel::versionText()

@@ -45,6 +45,12 @@ public:
     /** The card, in the panel's coordinates: 540 × 500 at y 110, centred. */
     juce::Rectangle<float> cardBounds() const;
 
+    /** Where the card hides everything under the panel, in the panel's
+        coordinates: its fill is opaque there and all the rest of the card
+        is drawn over it, so what lies under those pixels is never seen.
+        The card less its edge line and rounded corners. */
+    juce::RectangleList<int> opaqueArea() const;
+
     /** "VERSION " and the build's version, the one the updater compares. */
     static juce::String versionText();
 

@@ -127,6 +127,12 @@ void MoodBand::mouseUp (const juce::MouseEvent& e)
 
 void MoodBand::paint (juce::Graphics& g)
 {
+    if (hiddenArea)
+        for (const auto& hidden : hiddenArea())
+            g.excludeClipRegion (hidden);
+    if (g.isClipEmpty())
+        return;
+
     const float w = (float) getWidth(), h = (float) getHeight();
     const float cw = w / (float) moodCount;
     const int m = moodIndex (*processor);

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class TalverenProcessor;
@@ -62,6 +63,10 @@ public:
     std::array<float, 8> scale {};
     /** Eased selection amount per mood, 0..1. */
     std::array<float, 8> selection {};
+    /** Where something in front of the band hides it entirely, in the
+        band's coordinates, asked at each paint: the band draws nothing
+        there. Unset, it hides nothing. */
+    std::function<juce::RectangleList<int>()> hiddenArea;
 
 private:
     /** The ring, disc and star around mood i's glyph, e its selection. */

@@ -149,6 +149,93 @@ TEST_F (About, ItsPaintNeverAsksForAnotherAndTheTickRepaintsOnlyOnAChange)
     panel().setCachedComponentImage (nullptr);
 }
 
+TEST_F (About, TheCardHidesWhatLiesUnderItsOpaqueAreaAtEveryScale)
+{
+    // Painted over white and over black, the panel gives the same pixels
+    // wherever its opaque area holds the whole pixel: nothing under it can
+    // show there, so what lies under it need not be painted.
+    updater().setStatus (tv::UpdateState::failed, "Update server not reachable. Check your internet connection.");
+    for (const float scale : { 0.5f, 0.75f, 1.0f, 1.25f })
+    {
+        const auto paintOver = [&] (juce::Colour under)
+        {
+            juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) panel().getWidth() * scale),
+                               (int) std::ceil ((float) panel().getHeight() * scale), true);
+            juce::Graphics g (image);
+            g.fillAll (under);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            panel().paintEntireComponent (g, false);
+            return image;
+        };
+        const auto overWhite = paintOver (juce::Colours::white), overBlack = paintOver (juce::Colours::black);
+        int checked = 0, differ = 0;
+        for (const auto& area : panel().opaqueArea())
+        {
+            const auto r = area.toFloat() * scale;
+            for (int y = (int) std::ceil (r.getY()); y < (int) std::floor (r.getBottom()); ++y)
+                for (int x = (int) std::ceil (r.getX()); x < (int) std::floor (r.getRight()); ++x, ++checked)
+                    differ += overWhite.getPixelAt (x, y) != overBlack.getPixelAt (x, y) ? 1 : 0;
+        }
+        EXPECT_GT (checked, 100000 * scale * scale) << scale;
+        EXPECT_EQ (differ, 0) << scale;
+    }
+}
+
+TEST_F (About, WhatTheCardHidesIsNeitherRepaintedNorPaintedByTheBand)
+{
+    auto& c = content();
+    editor->createComponentSnapshot (editor->getLocalBounds()); // the backdrop's accents are the mood's now
+    c.tick (1.0f / 30.0f); // and what the first tick sees is seen
+    int flowRepaints = 0;
+    c.flowSeg.setCachedComponentImage (new RepaintCounter (flowRepaints));
+    flowRepaints = 0; // the counter's own arrival
+    const auto texture = [&]
+    {
+        c.tick (1.0f / 30.0f);
+        c.tick (1.0f / 30.0f);
+    };
+
+    // The flow field lies wholly under the card: its texture frames are not
+    // repainted while the panel is open, and are once it is closed.
+    texture();
+    texture();
+    EXPECT_EQ (flowRepaints, 0);
+    panel().setVisible (false);
+    texture();
+    EXPECT_GT (flowRepaints, 0);
+    c.flowSeg.setCachedComponentImage (nullptr);
+
+    // The band draws nothing where the card hides it, and all of itself
+    // when the panel is closed.
+    const auto paintBand = [&]
+    {
+        juce::Image image (juce::Image::ARGB, c.moodBand.getWidth(), c.moodBand.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff123456));
+        c.moodBand.paint (g);
+        return image;
+    };
+    const auto marked = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y) == juce::Colour (0xff123456) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE (c.hiddenByAbout (c.moodBand).isEmpty());
+    const auto closed = paintBand();
+    panel().setVisible (true);
+    const auto hidden = c.hiddenByAbout (c.moodBand);
+    ASSERT_FALSE (hidden.isEmpty());
+    const auto open = paintBand();
+    for (const auto& area : hidden)
+    {
+        EXPECT_EQ (marked (open, area), area.getWidth() * area.getHeight()) << area.toString();
+        EXPECT_EQ (marked (closed, area), 0) << area.toString();
+    }
+}
+
 TEST_F (About, VersionComesFromTheBuildsOneVersionSource)
 {
     EXPECT_EQ (AboutPanel::versionText(), "VERSION " + updater().currentVersion);
