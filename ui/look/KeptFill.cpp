@@ -4,6 +4,7 @@
 #include "ui/look/RendererAccess.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tvui
 {
@@ -114,6 +115,56 @@ juce::Rectangle<int> ownPixels (juce::Rectangle<int> clipBounds, juce::Rectangle
 {
     return clipBounds.getIntersection (pathPixels.expanded (1));
 }
+/** Records the glyphs a Graphics draws, each with its font and its
+    placement, and draws nothing: drawText's own layout, whose glyphs'
+    fonts and numbers JUCE keeps to itself. */
+struct GlyphRecorder : juce::LowLevelGraphicsContext
+{
+    struct Glyph
+    {
+        juce::Font font;
+        int number;
+        juce::AffineTransform transform;
+    };
+    std::vector<Glyph> glyphs;
+    std::vector<juce::Font> fonts { juce::Font() };
+
+    bool isVectorDevice() const override { return false; }
+    void setOrigin (juce::Point<int>) override {}
+    void addTransform (const juce::AffineTransform&) override {}
+    float getPhysicalPixelScaleFactor() override { return 1.0f; }
+    bool clipToRectangle (const juce::Rectangle<int>&) override { return true; }
+    bool clipToRectangleList (const juce::RectangleList<int>&) override { return true; }
+    void excludeClipRectangle (const juce::Rectangle<int>&) override {}
+    void clipToPath (const juce::Path&, const juce::AffineTransform&) override {}
+    void clipToImageAlpha (const juce::Image&, const juce::AffineTransform&) override {}
+    bool clipRegionIntersects (const juce::Rectangle<int>&) override { return true; }
+    juce::Rectangle<int> getClipBounds() const override { return { -100000, -100000, 200000, 200000 }; }
+    bool isClipEmpty() const override { return false; }
+    void saveState() override { fonts.push_back (fonts.back()); }
+    void restoreState() override
+    {
+        if (fonts.size() > 1)
+            fonts.pop_back();
+    }
+    void beginTransparencyLayer (float) override {}
+    void endTransparencyLayer() override {}
+    void setFill (const juce::FillType&) override {}
+    void setOpacity (float) override {}
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
+    void fillRect (const juce::Rectangle<int>&, bool) override {}
+    void fillRect (const juce::Rectangle<float>&) override {}
+    void fillRectList (const juce::RectangleList<float>&) override {}
+    void fillPath (const juce::Path&, const juce::AffineTransform&) override {}
+    void drawImage (const juce::Image&, const juce::AffineTransform&) override {}
+    void drawLine (const juce::Line<float>&) override {}
+    void setFont (const juce::Font& font) override { fonts.back() = font; }
+    const juce::Font& getFont() override { return fonts.back(); }
+    void drawGlyph (int number, const juce::AffineTransform& transform) override
+    {
+        glyphs.push_back ({ fonts.back(), number, transform });
+    }
+};
 } // namespace
 
 void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept)
@@ -206,6 +257,107 @@ void fillRectInRuns (juce::Graphics& g, juce::Rectangle<int> area)
     };
     if (rectangles == nullptr || ! state->transform.isOnlyTranslated || ! fillInRuns (*state, inRuns))
         g.fillRect (area);
+}
+
+void drawTextKept (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, KeptText& kept)
+{
+    auto* state = renderer::softwareState (g);
+    const auto& font = g.getCurrentFont();
+    const auto* rectangles = state != nullptr ? dynamic_cast<const renderer::RectangleListRegion*> (state->clip.get()) : nullptr;
+    if (rectangles == nullptr || ! state->fillType.isColour() || state->transform.isRotated || font.isUnderlined())
+    {
+        g.drawText (text, area, justification, true);
+        return;
+    }
+    // What drawText itself skips.
+    if (text.isEmpty() || ! g.getInternalContext().clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+
+    const auto colour = state->fillType.colour;
+    const auto& transform = state->transform;
+    const bool same = kept.made && kept.text == text && kept.font == font && kept.area == area
+                   && kept.justification == justification && kept.colour == colour
+                   && kept.onlyTranslated == transform.isOnlyTranslated && kept.offset == transform.offset
+                   && kept.transform == transform.complexTransform && kept.clip.getNumRectangles() == rectangles->clip.getNumRectangles()
+                   && std::equal (kept.clip.begin(), kept.clip.end(), rectangles->clip.begin());
+    if (! same)
+    {
+        // drawText's layout, and for each glyph what the renderer's
+        // drawGlyph and fillEdgeTable do with the glyph cache's table:
+        // placed, its levels raised for a bright colour, cut by the clip.
+        GlyphRecorder recorder;
+        {
+            juce::Graphics layout (recorder);
+            layout.setFont (font);
+            layout.drawText (text, area, justification, true);
+        }
+
+        using Cache = juce::RenderingHelpers::GlyphCache<juce::RenderingHelpers::CachedGlyphEdgeTable<renderer::State>,
+                                                         renderer::State>;
+        kept.glyphs.clear();
+        const auto brightness = colour.getBrightness() - 0.5f;
+        for (const auto& glyph : recorder.glyphs)
+        {
+            if (! glyph.transform.isOnlyTranslation())
+            {
+                // Not one drawText lays out: drawn as JUCE draws it.
+                kept.made = false;
+                g.drawText (text, area, justification, true);
+                return;
+            }
+            juce::Point<float> pos (glyph.transform.getTranslationX(), glyph.transform.getTranslationY());
+            auto placedFont = glyph.font;
+            if (transform.isOnlyTranslated)
+            {
+                pos += transform.offset.toFloat();
+            }
+            else
+            {
+                pos = transform.transformed (pos);
+                placedFont.setHeight (glyph.font.getHeight() * transform.complexTransform.mat11);
+                const auto xScale = transform.complexTransform.mat00 / transform.complexTransform.mat11;
+                if (std::abs (xScale - 1.0f) > 0.01f)
+                    placedFont.setHorizontalScale (xScale);
+            }
+            const auto cached = Cache::getInstance().findOrCreateGlyph (placedFont, glyph.number);
+            if (cached == nullptr || cached->edgeTable == nullptr)
+                continue;
+            if (cached->snapToIntegerCoordinate)
+                pos.x = std::floor (pos.x + 0.5f);
+
+            juce::EdgeTable table (*cached->edgeTable);
+            table.translate (pos.x, juce::roundToInt (pos.y));
+            if (brightness > 0.0f)
+                table.multiplyLevels (1.0f + 1.6f * brightness);
+            juce::RectangleList<int> inverse (table.getMaximumBounds());
+            if (inverse.subtract (rectangles->clip))
+                for (const auto& r : inverse)
+                    table.excludeRectangle (r);
+            if (! table.isEmpty())
+                kept.glyphs.push_back (std::move (table));
+        }
+
+        kept.text = text;
+        kept.font = font;
+        kept.area = area;
+        kept.justification = justification;
+        kept.colour = colour;
+        kept.transform = transform.complexTransform;
+        kept.offset = transform.offset;
+        kept.onlyTranslated = transform.isOnlyTranslated;
+        kept.clip = rectangles->clip;
+        kept.made = true;
+    }
+
+    const auto inRuns = [&] (SolidRunFill& fill)
+    {
+        for (const auto& table : kept.glyphs)
+            table.iterate (fill);
+    };
+    if (! fillInRuns (*state, inRuns))
+        for (const auto& table : kept.glyphs)
+            state->fillShape (*new renderer::EdgeTableRegion (table), false);
 }
 
 void reduceClipRegionKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kept)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace tvui
 {
@@ -87,6 +88,37 @@ void drawRoundedRectangleKept (juce::Graphics& g, juce::Rectangle<float> area, f
     g.fillRect. The About overlay's veil covers the whole window on every
     frame of the texture under it. Message thread. */
 void fillRectInRuns (juce::Graphics& g, juce::Rectangle<int> area);
+
+/** A line of text as the software renderer draws it with a plain colour
+    under a list of rectangles: each glyph's edge table placed, weighted for
+    the colour and cut by the clip, with what they were made from. */
+struct KeptText
+{
+    juce::String text;
+    juce::Font font;
+    juce::Rectangle<float> area;
+    juce::Justification justification { juce::Justification::left };
+    juce::Colour colour;
+    juce::AffineTransform transform;
+    juce::Point<int> offset;
+    bool onlyTranslated = false;
+    juce::RectangleList<int> clip;
+    bool made = false;
+    std::vector<juce::EdgeTable> glyphs;
+};
+
+/** Draws text in area, as g.drawText (text, area, justification) does, to
+    the same bits, keeping its glyphs' tables in kept for the next draw of
+    the same text in the same place under the same clip and colour.
+
+    The mood band draws its names and footer on every frame of the
+    texture, the same lines in the same places, and finding, copying and
+    cutting each glyph's table is most of what drawing them costs. Through
+    another renderer, a clip that is not a list of rectangles, a fill that
+    is not a colour or an underlined font, this is g.drawText. Message
+    thread. */
+void drawTextKept (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, KeptText& kept);
 
 /** The outline g.fillEllipse (area) fills. */
 juce::Path ellipseOutline (juce::Rectangle<float> area);

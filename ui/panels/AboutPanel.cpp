@@ -135,7 +135,7 @@ void AboutPanel::paint (juce::Graphics& g)
 
     g.setColour (palette->bg);
     g.setFont (titleFont (44.0f));
-    g.drawText ("TALVEREN", header, juce::Justification::centred, true);
+    drawTextKept (g, "TALVEREN", header, juce::Justification::centred, keptTitle);
 
     // While the panel is open the texture under it repaints the band and
     // the knobs, and the card's lines mostly lie outside those areas. A line

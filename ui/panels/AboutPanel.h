@@ -92,6 +92,8 @@ private:
     KeptEdgeTable cardFill;
     KeptStroke cardEdge;
     KeptEdgeTable headerClip;
+    /** The header's title, drawn on each of them. */
+    KeptText keptTitle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutPanel)
 };

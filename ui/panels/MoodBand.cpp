@@ -192,8 +192,8 @@ void MoodBand::paint (juce::Graphics& g)
         const auto nameColour = palette->bg.withAlpha (i == m ? 1.0f : 0.78f);
         g.setColour (nameColour);
         g.setFont (nameFont);
-        g.drawText (moods[(size_t) i].name, juce::Rectangle<float> (cw * (float) i, 100.0f, cw, 16.0f),
-                    juce::Justification::centred, true);
+        drawTextKept (g, moods[(size_t) i].name, juce::Rectangle<float> (cw * (float) i, 100.0f, cw, 16.0f),
+                      juce::Justification::centred, keptNames[(size_t) i]);
 
         if (i == m)
         {
@@ -281,13 +281,13 @@ void MoodBand::paintFooter (juce::Graphics& g, int mood) const
 
     g.setColour (palette->bg);
     g.setFont (uiFont (10.5f, true));
-    g.drawText ("MOOD", juce::Rectangle<float> (22.0f, fy, lw, fh), juce::Justification::centredLeft, true);
+    drawTextKept (g, "MOOD", juce::Rectangle<float> (22.0f, fy, lw, fh), juce::Justification::centredLeft, keptFooter[0]);
 
     const juce::Rectangle<float> rest (22.0f + lw, fy, tw - lw, fh);
     g.setFont (uiFont (12.0f, false));
-    g.drawText (tv::moodTable()[(size_t) mood].tagLine, rest, juce::Justification::centredLeft, true);
+    drawTextKept (g, tv::moodTable()[(size_t) mood].tagLine, rest, juce::Justification::centredLeft, keptFooter[1]);
 
     g.setFont (uiFont (10.5f, true));
-    g.drawText ("CLICK A MOOD FOR INSTANT CHORDS", rest, juce::Justification::centredRight, true);
+    drawTextKept (g, "CLICK A MOOD FOR INSTANT CHORDS", rest, juce::Justification::centredRight, keptFooter[2]);
 }
 } // namespace tvui

@@ -104,6 +104,9 @@ private:
     KeptStroke bandOutline;
     /** The selected mood's underline. */
     KeptEdgeTable underline;
+    /** The names' and the footer's lines as their last paint drew them. */
+    std::array<KeptText, 8> keptNames;
+    mutable std::array<KeptText, 3> keptFooter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MoodBand)
 };

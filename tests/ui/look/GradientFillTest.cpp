@@ -1,5 +1,6 @@
 #include "ui/look/GradientFill.h"
 #include "ui/look/KeptFill.h"
+#include "ui/look/PaintHelpers.h"
 
 #include "ui/PixelDifference.h"
 #include "ui/WindowBitmap.h"
@@ -375,5 +376,72 @@ TEST (KeptFill, ARectangleInRunsIsJucesFillRect)
             return image;
         };
         expectJucesBytes (paint, backdrop (c.format), c.name);
+    }
+}
+
+TEST (KeptFill, KeptTextIsJucesTextUnderEveryClipColourAndScale)
+{
+    // The band's names and footer, the About card's title: bright and dark
+    // colours (a bright one raises the glyphs' levels), see-through, moved
+    // and scaled, under a repaint's region and the band's corners (which
+    // JUCE draws itself), again after each change so that kept glyphs are
+    // used, and a line too long for its box.
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<float> area;
+        juce::Justification justification;
+    };
+    const Case cases[] {
+        { "a name", "MELANCHOLIC", tvui::uiFont (11.0f, true), { 4.0f, 30.0f, 150.0f, 20.0f }, juce::Justification::centred },
+        { "a footer", "rainy sad future bass", tvui::uiFont (12.0f, false), { 10.5f, 60.25f, 140.0f, 18.0f },
+          juce::Justification::centredLeft },
+        { "a title", "TALVEREN", tvui::titleFont (44.0f), { 0.0f, 10.0f, 160.0f, 100.0f }, juce::Justification::centred },
+        { "too long", "CLICK A MOOD FOR INSTANT CHORDS", tvui::uiFont (12.0f, true), { 50.0f, 62.0f, 90.0f, 20.0f },
+          juce::Justification::centredRight },
+    };
+    const ClipSetup nothing = [] (juce::Graphics&) {};
+    const std::pair<const char*, ClipSetup> clips[] {
+        { "whole", nothing },
+        { "whole again", nothing },
+        { "a repaint's region", clipToRepaintRegion },
+        { "the region again", clipToRepaintRegion },
+        { "moved", [] (juce::Graphics& g) { g.setOrigin ({ 3, -2 }); } },
+        { "at 0.75", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (0.75f)); } },
+        { "at 1.25 in a region", [] (juce::Graphics& g)
+          {
+              clipToRepaintRegion (g);
+              g.addTransform (juce::AffineTransform::scale (1.25f));
+          } },
+        { "at 0.5", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (0.5f)); } },
+        { "the band's corners", [] (juce::Graphics& g) { g.reduceClipRegion (roundedBand()); } },
+        { "whole at the end", nothing },
+    };
+
+    for (const auto target : { juce::Image::ARGB, windowsLayout })
+    for (const auto colour : { juce::Colour (0xffeee6d3), juce::Colour (0xff0c0b10), juce::Colour (0xb38f899c) })
+    for (const auto& c : cases)
+    {
+        tvui::KeptText kept;
+        for (const auto& [clipName, setup] : clips)
+        {
+            const auto paint = [&] (bool withJuce)
+            {
+                auto image = backdrop (target);
+                juce::Graphics g (image);
+                setup (g);
+                g.setColour (colour);
+                g.setFont (c.font);
+                if (withJuce)
+                    g.drawText (c.text, c.area, c.justification, true);
+                else
+                    tvui::drawTextKept (g, c.text, c.area, c.justification, kept);
+                return image;
+            };
+            expectJucesBytes (paint, backdrop (target),
+                              std::string (c.name) + ", " + clipName + ", " + colour.toString().toStdString() + onto (target));
+        }
     }
 }
