@@ -8,6 +8,12 @@
 # the import library, which would clash with the static zlib libpng needs.
 add_link_options(-static)
 
+# GCC on Windows keeps the stack only 16-byte aligned, yet may spill AVX
+# registers to it with aligned moves (GCC bug 54412), which fault: the
+# assembler turns every aligned vector move into an unaligned one, which
+# costs nothing on aligned data.
+add_compile_options(-Wa,-muse-unaligned-vector-move)
+
 # Debian's JUCE is packaged without its bundled zlib, libpng and libjpeg, so
 # a Windows build links static Windows builds of them (scripts/setup-windows
 # makes libpng and libjpeg from Debian's sources; zlib is Debian's

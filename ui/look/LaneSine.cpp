@@ -15,7 +15,9 @@
 #include <iterator>
 
 #if TV_LANE_SINE
+#if defined(__GLIBC__)
 #include <gnu/libc-version.h>
+#endif
 #include <immintrin.h>
 #endif
 
@@ -471,6 +473,7 @@ bool cpuRunsFused()
     return __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("avx2");
 }
 
+#if defined(__GLIBC__)
 /** Whether the variant gives std::sin's bits on probe values: the only
     floats whose sines the library's two builds round differently (all 2^32
     were tried), so that the probes tell which build runs, and values spread
@@ -503,9 +506,14 @@ bool agreesWithLibrary (Variant variant)
     }
     return true;
 }
+#endif
 
 Variant choose()
 {
+#if ! defined(__GLIBC__)
+    // No glibc to agree with: the build it would pick on this CPU.
+    return runs (Variant::fused) ? Variant::fused : Variant::plain;
+#else
     // Only this version's steps and constants are known here.
     if (std::strcmp (gnu_get_libc_version(), "2.36") != 0)
         return Variant::library;
@@ -515,6 +523,7 @@ Variant choose()
         if (runs (candidate) && agreesWithLibrary (candidate))
             return candidate;
     return Variant::library;
+#endif
 }
 #endif
 } // namespace

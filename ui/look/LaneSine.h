@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-// The C library's float sine, several values at a time and bit for bit.
+// glibc's float sine, several values at a time and bit for bit.
 //
 // On x86-64 with glibc, std::sin (float) is glibc's sinf, which picks one of
 // two builds when the library loads: one with fused multiply-adds (CPUs with
@@ -10,8 +10,13 @@
 // polynomials after the same range reduction, so the steps can be redone on
 // vector lanes and give the very same float. Where the library or the CPU is
 // not one this was checked against, every value goes through std::sin.
+//
+// On 64-bit Windows (MinGW) std::sin (float) goes through the x87 unit's
+// long-double sine, about ten times the cost of the lanes for each value,
+// so the lanes are used there too: they give glibc's floats, the build the
+// CPU would pick.
 
-#if defined(__GLIBC__) && defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__GLIBC__) || (defined(_WIN64) && defined(__GNUC__)))
 #define TV_LANE_SINE 1
 #else
 #define TV_LANE_SINE 0
@@ -28,13 +33,16 @@ enum class Variant
 };
 
 /** out[i] = std::sin (in[i]) for i < count, bit for bit, with the variant
-    that reproduces this process's library (chosen and checked once). in and
-    out may be the same array but must not otherwise overlap. */
+    that reproduces this process's library (chosen and checked once); on
+    Windows, glibc's sinf of the build this CPU would run, with std::sin for
+    infinities, NaNs and values under 2^-12 (whose sine is themselves). in
+    and out may be the same array but must not otherwise overlap. */
 void sines (const float* in, float* out, size_t count);
 
 /** The variant sines() uses in this process: the one the library picks on
     this CPU, if the library is the version it was checked against and agrees
-    with it on a set of probe values; library otherwise. */
+    with it on a set of probe values; library otherwise. On Windows the one
+    glibc would pick on this CPU. */
 Variant active();
 
 /** Whether this CPU can run the variant (library and plain always can). */

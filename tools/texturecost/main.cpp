@@ -1,0 +1,131 @@
+// The accent texture's cost per frame, as the editor makes it (its sines on
+// vector lanes) and with one library sine per value, early in an editor's
+// life and after an hour; and, with --check, the lane sine's floats over a
+// sweep of inputs against glibc's, which a fixed digest of them stands for
+// off Linux.
+
+#include "ui/look/LaneSine.h"
+#include "ui/look/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** Finite inputs from 2^-12 up, where the lanes do the work: a prime stride
+    through every bit pattern, without the six floats on which glibc's two
+    builds disagree. */
+std::vector<float> sweep()
+{
+    constexpr uint32_t buildsDisagree[] = { 0x4255b0a9u, 0x42a35c07u, 0x42a35d44u, 0x42a97360u, 0x42cf5854u, 0x42e87a55u };
+    std::vector<float> values;
+    for (uint64_t bits = 0; bits < (1ull << 32); bits += 4099)
+    {
+        const auto b = (uint32_t) bits;
+        const auto magnitude = b & 0x7fffffffu;
+        if (magnitude < 0x39800000u || magnitude >= 0x7f800000u
+            || std::find (std::begin (buildsDisagree), std::end (buildsDisagree), magnitude) != std::end (buildsDisagree))
+            continue;
+        float f;
+        std::memcpy (&f, &b, sizeof f);
+        values.push_back (f);
+    }
+    return values;
+}
+
+/** FNV-1a over the floats' bits. */
+uint64_t digest (const std::vector<float>& values)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const float v : values)
+    {
+        uint32_t b;
+        std::memcpy (&b, &v, sizeof b);
+        for (int i = 0; i < 4; ++i)
+        {
+            h ^= (b >> (8 * i)) & 0xffu;
+            h *= 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+/** glibc 2.36's sinf over the sweep (either of its builds). */
+constexpr uint64_t glibcDigest = 0x9379fb1d897b21edull;
+
+int runCheck()
+{
+    const auto in = sweep();
+    std::vector<float> out (in.size());
+    tvui::laneSine::sines (in.data(), out.data(), in.size());
+    const auto lanes = digest (out);
+    int failures = 0;
+#if defined(__GLIBC__)
+    for (size_t i = 0; i < in.size(); ++i)
+        out[i] = std::sin (in[i]);
+    const auto library = digest (out);
+    std::printf ("library sines over %zu values: %016llx\n", in.size(), (unsigned long long) library);
+    failures += library != glibcDigest && tvui::laneSine::active() != tvui::laneSine::Variant::library ? 1 : 0;
+#endif
+    std::printf ("lane sines over %zu values: %016llx (glibc's: %016llx)\n", in.size(), (unsigned long long) lanes,
+                 (unsigned long long) glibcDigest);
+    failures += lanes != glibcDigest ? 1 : 0;
+    return failures == 0 ? 0 : 1;
+}
+
+double medianMs (std::vector<double> ms)
+{
+    std::sort (ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+int runTimes()
+{
+    juce::Image texture (juce::Image::RGB, 500, 90, true);
+    const auto lut = tvui::buildColourLut ({ juce::Colour (0xff3a7bff), juce::Colour (0xff7a3cff), juce::Colour (0xff35e0c8) });
+    const auto dither = tvui::makeDitherTable (500, 90);
+    const char* variants[] = { "library", "plain", "fused" };
+    std::printf ("lane sine: %s\n", variants[(int) tvui::laneSine::active()]);
+
+    for (const double openFor : { 10.0, 3600.0 })
+    {
+        std::vector<double> lanes, library;
+        std::vector<float> in (500 * 90 * 3), out (in.size());
+        for (int round = 0; round < 40; ++round)
+        {
+            const auto time = (float) (openFor + round / 15.0);
+            auto t0 = Clock::now();
+            tvui::paintAccentTexture (texture, lut, dither, time);
+            lanes.push_back (std::chrono::duration<double, std::milli> (Clock::now() - t0).count());
+
+            // As many library sines as a frame has, of arguments as large.
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] = 0.6f * 0.32f * time + (float) (i % 977) * 0.01f;
+            t0 = Clock::now();
+            for (size_t i = 0; i < in.size(); ++i)
+                out[i] = std::sin (in[i]);
+            library.push_back (std::chrono::duration<double, std::milli> (Clock::now() - t0).count());
+        }
+        std::printf ("open for %.0f s: a texture frame %.3f ms; its %zu sines one at a time through the library %.3f ms (%g)\n",
+                     openFor, medianMs (lanes), in.size(), medianMs (library), (double) out[7]);
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    if (argc >= 2 && std::strcmp (argv[1], "--check") == 0)
+        return runCheck();
+    return runTimes();
+}
