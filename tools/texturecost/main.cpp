@@ -1,9 +1,19 @@
 // The accent texture's cost per frame, as the editor makes it (its sines on
 // vector lanes) and with one library sine per value, early in an editor's
-// life and after an hour; and, with --check, the lane sine's floats over a
-// sweep of inputs against glibc's, which a fixed digest of them stands for
-// off Linux.
+// life and after an hour; with --ticks, a tick of the editor with the
+// repaint it asks for, painted into a picture laid out as a Windows
+// window's (resting, and with the About panel open after a failed check);
+// and, with --check, the lane sine's floats over a sweep of inputs against
+// glibc's, which a fixed digest of them stands for off Linux.
 
+#include "ui/WindowBitmap.h"
+
+#include "processor/Settings.h"
+#include "processor/TalverenProcessor.h"
+#include "ui/TalverenEditor.h"
+#if ! defined(_WIN32)
+#include "processor/ScratchFolders.h"
+#endif
 #include "ui/look/LaneSine.h"
 #include "ui/look/Theme.h"
 
@@ -15,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace
@@ -120,6 +131,104 @@ int runTimes()
     }
     return 0;
 }
+/** The areas the editor asks to repaint, as a window would collect them. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::RectangleList<int>& areasToUse) : areas (areasToUse) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add ({ 0, 0, 1 << 16, 1 << 16 });
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+    juce::RectangleList<int>& areas;
+};
+
+/** A processor and its editor, opened and closed as a host does it; on
+    Linux in a scratch home, so that no settings are written to the user's
+    (under wine the prefix is the tool's own). */
+struct Host
+{
+#if ! defined(_WIN32)
+    ScratchFolders folders { false };
+#endif
+    std::unique_ptr<TalverenProcessor> processor = std::make_unique<TalverenProcessor>();
+    std::unique_ptr<TalverenEditor> editor;
+
+    TalverenEditor& openEditor()
+    {
+        editor.reset (dynamic_cast<TalverenEditor*> (processor->createEditorIfNeeded()));
+        return *editor;
+    }
+
+    ~Host()
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        processor.reset();
+    }
+};
+
+int runTicks()
+{
+    for (const bool about : { false, true })
+    {
+        Host host;
+        host.processor->setUiScale (1.0f, false);
+        tv::writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis())); // no update check
+        auto& ed = host.openEditor();
+        ed.setVisible (true);
+        juce::RectangleList<int> asked;
+        ed.setCachedComponentImage (new RepaintRecorder (asked));
+        auto canvas = uitest::windowBitmap (ed.getWidth(), ed.getHeight());
+        const auto paintAsked = [&]
+        {
+            asked.clipTo (ed.getLocalBounds());
+            if (! asked.isEmpty())
+            {
+                juce::Graphics g (canvas);
+                g.reduceClipRegion (asked);
+                ed.paintEntireComponent (g, true);
+            }
+            asked.clear();
+        };
+        if (about)
+        {
+            host.processor->updater.setStatus (tv::UpdateState::failed,
+                                               "Update server not reachable. Check your internet connection.");
+            ed.getContent().aboutBtn.onClick();
+        }
+        asked.add (ed.getLocalBounds());
+        paintAsked();
+        for (int i = 0; i < 200; ++i) // the accents settle
+        {
+            ed.timerCallback();
+            paintAsked();
+        }
+
+        std::vector<double> ms;
+        for (int i = 0; i < 600; ++i)
+        {
+            const auto t0 = Clock::now();
+            ed.timerCallback();
+            paintAsked();
+            ms.push_back (std::chrono::duration<double, std::milli> (Clock::now() - t0).count());
+        }
+        const double mean = std::accumulate (ms.begin(), ms.end(), 0.0) / (double) ms.size();
+        // Every second tick moves the texture and repaints what shows it.
+        std::printf ("%s, scale 1.00: a tick with its repaint %.3f ms on average: %.2f %% of one core at 30 a second\n",
+                     about ? "About panel open" : "resting", mean, mean * 30.0 / 10.0);
+        ed.setCachedComponentImage (nullptr);
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -127,5 +236,7 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juceInit;
     if (argc >= 2 && std::strcmp (argv[1], "--check") == 0)
         return runCheck();
+    if (argc >= 2 && std::strcmp (argv[1], "--ticks") == 0)
+        return runTicks();
     return runTimes();
 }
