@@ -92,7 +92,10 @@ endif()
 # more compile time than -O2 (juce_gui_basics: 74 s against 55 s) for code
 # that is seldom on the audio path: our own sources, JUCE's inline code in
 # them and the plug-in wrapper stay at -O3. Neither level changes a
-# floating-point result (no -ffast-math, no contraction in ISO C++ mode).
+# floating-point result (no -ffast-math; GCC would contract a multiply and
+# an add only where fused multiply-adds exist, which the x86-64 baseline
+# target lacks: only functions built for FMA have them, and those are
+# checked bit for bit against the library they reproduce).
 foreach(tv_module IN LISTS TV_JUCE_MODULES)
   get_target_property(tv_module_sources juce::${tv_module} INTERFACE_JUCE_MODULE_SOURCES)
   set_source_files_properties(${tv_module_sources} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O2>")
