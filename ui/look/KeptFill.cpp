@@ -228,14 +228,33 @@ void fillPathOnce (juce::Graphics& g, const juce::Path& path)
     auto* state = renderer::softwareState (g);
     juce::AffineTransform trans;
     juce::Rectangle<int> clipRect, pathPixels;
-    if (state == nullptr || ! renderer::pathFillPlace (g, *state, path, trans, clipRect, &pathPixels)
-        || ! clipLeavesWhole (*state, clipRect))
+    if (state == nullptr || ! renderer::pathFillPlace (g, *state, path, trans, clipRect, &pathPixels))
+    {
+        g.fillPath (path);
+        return;
+    }
+    const bool whole = clipLeavesWhole (*state, clipRect);
+    const auto* rectangles = dynamic_cast<const renderer::RectangleListRegion*> (state->clip.get());
+    if (! whole && rectangles == nullptr)
     {
         g.fillPath (path);
         return;
     }
 
-    const juce::EdgeTable table (ownPixels (clipRect, pathPixels), path, trans);
+    // A list of rectangles that cuts the path (the band's clip while the
+    // About card hides part of it) cuts a table over the path's own pixels
+    // as the renderer's cuts its table over the whole clip: the same lines
+    // where the path is, without the rest of the clip's rows.
+    juce::EdgeTable table (ownPixels (clipRect, pathPixels), path, trans);
+    if (! whole)
+    {
+        juce::RectangleList<int> inverse (table.getMaximumBounds());
+        if (inverse.subtract (rectangles->clip))
+            for (const auto& r : inverse)
+                table.excludeRectangle (r);
+        if (table.isEmpty())
+            return;
+    }
     if (fillInRuns (*state, [&] (SolidRunFill& fill) { table.iterate (fill); }))
         return;
     state->fillShape (*new renderer::EdgeTableRegion (table), false);

@@ -230,6 +230,8 @@ TEST (KeptFill, GivesJucesBytesAndMakesTheTableAgainWhenThePathTransformOrClipCh
         { "under the region between the blinks", &arc, clipToRepaintRegion },
         { "the blink again", &arc, caretBlink },
         { "the region again", &arc, clipToRepaintRegion },
+        // As the band's clip is while the About card hides its middle.
+        { "a hole across the path", &arc, [] (juce::Graphics& g) { g.excludeClipRegion ({ 40, 50, 60, 14 }); } },
         { "another path", &other, nothing },
         { "moved", &other, [] (juce::Graphics& g) { g.setOrigin ({ 3, -2 }); } },
         { "scaled", &other, [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.25f)); } },
