@@ -85,11 +85,17 @@ int runCheck()
         out[i] = std::sin (in[i]);
     const auto library = digest (out);
     std::printf ("library sines over %zu values: %016llx\n", in.size(), (unsigned long long) library);
-    failures += library != glibcDigest && tvui::laneSine::active() != tvui::laneSine::Variant::library ? 1 : 0;
+    // Lanes are used only where they give glibc 2.36's floats; on another
+    // glibc the lanes are the library's own sines, whatever those are.
+    const bool lanesAreLibrary = tvui::laneSine::active() == tvui::laneSine::Variant::library;
+    failures += library != glibcDigest && ! lanesAreLibrary ? 1 : 0;
+    const auto expected = lanesAreLibrary ? library : glibcDigest;
+#else
+    const auto expected = glibcDigest;
 #endif
-    std::printf ("lane sines over %zu values: %016llx (glibc's: %016llx)\n", in.size(), (unsigned long long) lanes,
-                 (unsigned long long) glibcDigest);
-    failures += lanes != glibcDigest ? 1 : 0;
+    std::printf ("lane sines over %zu values: %016llx (expected: %016llx)\n", in.size(), (unsigned long long) lanes,
+                 (unsigned long long) expected);
+    failures += lanes != expected ? 1 : 0;
     return failures == 0 ? 0 : 1;
 }
 

@@ -115,6 +115,22 @@ juce::Rectangle<int> ownPixels (juce::Rectangle<int> clipBounds, juce::Rectangle
 {
     return clipBounds.getIntersection (pathPixels.expanded (1));
 }
+
+bool sameList (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
+{
+    return a.getNumRectangles() == b.getNumRectangles() && std::equal (a.begin(), a.end(), b.begin());
+}
+
+/** What the renderer's clip to a list of rectangles does with an edge
+    table: everything of it outside the list excluded. */
+void cutByList (juce::EdgeTable& table, const juce::RectangleList<int>& list)
+{
+    juce::RectangleList<int> inverse (table.getMaximumBounds());
+    if (inverse.subtract (list))
+        for (const auto& r : inverse)
+            table.excludeRectangle (r);
+}
+
 /** Records the glyphs a Graphics draws, each with its font and its
     placement, and draws nothing: drawText's own layout, whose glyphs'
     fonts and numbers JUCE keeps to itself. */
@@ -204,15 +220,10 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     {
         const auto& list = rectangles->clip;
         auto& made = kept.made[kept.current];
-        if (made.cut == nullptr || made.cutBy.getNumRectangles() != list.getNumRectangles()
-            || ! std::equal (list.begin(), list.end(), made.cutBy.begin()))
+        if (made.cut == nullptr || ! sameList (made.cutBy, list))
         {
-            // What the renderer's clip to a rectangle list does with a table.
             made.cut = std::make_unique<juce::EdgeTable> (table);
-            juce::RectangleList<int> inverse (table.getMaximumBounds());
-            if (inverse.subtract (list))
-                for (const auto& r : inverse)
-                    made.cut->excludeRectangle (r);
+            cutByList (*made.cut, list);
             made.cutBy = list;
         }
         made.cut->iterate (fill);
@@ -248,10 +259,7 @@ void fillPathOnce (juce::Graphics& g, const juce::Path& path)
     juce::EdgeTable table (ownPixels (clipRect, pathPixels), path, trans);
     if (! whole)
     {
-        juce::RectangleList<int> inverse (table.getMaximumBounds());
-        if (inverse.subtract (rectangles->clip))
-            for (const auto& r : inverse)
-                table.excludeRectangle (r);
+        cutByList (table, rectangles->clip);
         if (table.isEmpty())
             return;
     }
@@ -295,12 +303,9 @@ void drawTextKept (juce::Graphics& g, const juce::String& text, juce::Rectangle<
 
     const auto colour = state->fillType.colour;
     const auto& transform = state->transform;
-    const bool same = kept.made && kept.text == text && kept.font == font && kept.area == area
-                   && kept.justification == justification && kept.colour == colour
-                   && kept.onlyTranslated == transform.isOnlyTranslated && kept.offset == transform.offset
-                   && kept.transform == transform.complexTransform && kept.clip.getNumRectangles() == rectangles->clip.getNumRectangles()
-                   && std::equal (kept.clip.begin(), kept.clip.end(), rectangles->clip.begin());
-    if (! same)
+    const KeptText::Key key { text, font, area, justification, colour, transform.complexTransform, transform.offset,
+                              transform.isOnlyTranslated };
+    if (! kept.made || ! (kept.key == key) || ! sameList (kept.clip, rectangles->clip))
     {
         // drawText's layout, and for each glyph what the renderer's
         // drawGlyph and fillEdgeTable do with the glyph cache's table:
@@ -349,22 +354,12 @@ void drawTextKept (juce::Graphics& g, const juce::String& text, juce::Rectangle<
             table.translate (pos.x, juce::roundToInt (pos.y));
             if (brightness > 0.0f)
                 table.multiplyLevels (1.0f + 1.6f * brightness);
-            juce::RectangleList<int> inverse (table.getMaximumBounds());
-            if (inverse.subtract (rectangles->clip))
-                for (const auto& r : inverse)
-                    table.excludeRectangle (r);
+            cutByList (table, rectangles->clip);
             if (! table.isEmpty())
                 kept.glyphs.push_back (std::move (table));
         }
 
-        kept.text = text;
-        kept.font = font;
-        kept.area = area;
-        kept.justification = justification;
-        kept.colour = colour;
-        kept.transform = transform.complexTransform;
-        kept.offset = transform.offset;
-        kept.onlyTranslated = transform.isOnlyTranslated;
+        kept.key = key;
         kept.clip = rectangles->clip;
         kept.made = true;
     }

@@ -94,14 +94,25 @@ void fillRectInRuns (juce::Graphics& g, juce::Rectangle<int> area);
     the colour and cut by the clip, with what they were made from. */
 struct KeptText
 {
-    juce::String text;
-    juce::Font font;
-    juce::Rectangle<float> area;
-    juce::Justification justification { juce::Justification::left };
-    juce::Colour colour;
-    juce::AffineTransform transform;
-    juce::Point<int> offset;
-    bool onlyTranslated = false;
+    struct Key
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<float> area;
+        juce::Justification justification { juce::Justification::left };
+        juce::Colour colour;
+        juce::AffineTransform transform;
+        juce::Point<int> offset;
+        bool onlyTranslated = false;
+
+        bool operator== (const Key& other) const
+        {
+            return text == other.text && font == other.font && area == other.area && justification == other.justification
+                && colour == other.colour && transform == other.transform && offset == other.offset
+                && onlyTranslated == other.onlyTranslated;
+        }
+    };
+    Key key;
     juce::RectangleList<int> clip;
     bool made = false;
     std::vector<juce::EdgeTable> glyphs;
