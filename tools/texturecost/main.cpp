@@ -96,6 +96,52 @@ int runCheck()
     std::printf ("lane sines over %zu values: %016llx (expected: %016llx)\n", in.size(), (unsigned long long) lanes,
                  (unsigned long long) expected);
     failures += lanes != expected ? 1 : 0;
+
+    // The near sines: within their distance of the lanes over the sweep's
+    // values they take, and textures worked out with them first the same
+    // bytes as those worked out with the lanes alone, from the first
+    // second to a day.
+    if (tvui::laneSine::nearRuns())
+    {
+        std::vector<float> taken;
+        for (const float v : in)
+            if (std::abs (v) <= tvui::laneSine::nearLimit)
+                taken.push_back (v);
+        std::vector<float> near (taken.size()), exact (taken.size());
+        tvui::laneSine::near (taken.data(), near.data(), taken.size());
+        tvui::laneSine::sines (taken.data(), exact.data(), taken.size());
+        float worst = 0.0f;
+        for (size_t i = 0; i < taken.size(); ++i)
+            worst = std::max (worst, std::abs (near[i] - exact[i]));
+        const bool close = worst <= 0.5f * tvui::laneSine::nearError;
+        std::printf ("near sines over %zu values: at most %g from the lanes (%s)\n", taken.size(), (double) worst,
+                     close ? "inside their distance" : "TOO FAR");
+        failures += close ? 0 : 1;
+
+        const auto lut = tvui::buildColourLut ({ juce::Colour (0xff3a7bff), juce::Colour (0xff7a3cff), juce::Colour (0xff35e0c8) });
+        const auto dither = tvui::makeDitherTable (500, 90);
+        juce::Image withNear (juce::Image::RGB, 500, 90, true), lanesOnly (juce::Image::RGB, 500, 90, true);
+        int differing = 0;
+        constexpr int frames = 60;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            const auto time = (float) std::pow (10.0, -1.0 + 6.0 * frame / (frames - 1.0));
+            tvui::paintAccentTextureInLanes (withNear, lut, dither, time, true, true);
+            tvui::paintAccentTextureInLanes (lanesOnly, lut, dither, time, true, false);
+            const juce::Image::BitmapData a (withNear, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (lanesOnly, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < 90; ++y)
+                if (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (500 * a.pixelStride)) != 0)
+                {
+                    ++differing;
+                    break;
+                }
+        }
+        std::printf ("textures with near sines first: %d of %d frames differ from the lanes alone\n", differing, frames);
+        failures += differing == 0 ? 0 : 1;
+    }
+    else
+        std::printf ("no near sines on this CPU\n");
     return failures == 0 ? 0 : 1;
 }
 

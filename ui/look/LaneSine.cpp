@@ -467,6 +467,57 @@ TV_FUSED_TARGET void fusedSines (const float* in, float* out, size_t count)
         fusedBlock (loadBlock (in, i, count), out + i);
 }
 
+// A sine that need not be the library's: within nearError of it, eight
+// floats at a time. x = k π + r with k = round (x / π) and |r| about π/2 at
+// most, and sin x = ±sin r. The reduction subtracts k π in three float
+// parts with fused multiply-adds: the first leaves a multiple of x's own
+// step, which a float holds exactly, so only the later two round, each by
+// at most half of r's step. The polynomial is the Taylor series to r^13,
+// whose first term left out is under 7e-10 at π/2; its float roundings,
+// the largest part of the distance, stay under 2e-7 there.
+
+#define TV_NEAR_TARGET __attribute__ ((target ("avx2,fma")))
+
+constexpr float nearPi1 = 0x1.921fb6p+1f, nearPi2 = -0x1.777a5cp-24f, nearPi3 = -0x1.ee59dap-49f; // π in three parts
+constexpr float nearInvPi = 0x1.45f306p-2f;
+
+TV_NEAR_TARGET inline __m256 nearEight (__m256 x)
+{
+    const auto k = _mm256_round_ps (_mm256_mul_ps (x, _mm256_set1_ps (nearInvPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    auto r = _mm256_fnmadd_ps (k, _mm256_set1_ps (nearPi1), x);
+    r = _mm256_fnmadd_ps (k, _mm256_set1_ps (nearPi2), r);
+    r = _mm256_fnmadd_ps (k, _mm256_set1_ps (nearPi3), r);
+    const auto z = _mm256_mul_ps (r, r);
+
+    auto p = _mm256_fmadd_ps (z, _mm256_set1_ps (1.0f / 6227020800.0f), _mm256_set1_ps (-1.0f / 39916800.0f));
+    p = _mm256_fmadd_ps (z, p, _mm256_set1_ps (1.0f / 362880.0f));
+    p = _mm256_fmadd_ps (z, p, _mm256_set1_ps (-1.0f / 5040.0f));
+    p = _mm256_fmadd_ps (z, p, _mm256_set1_ps (1.0f / 120.0f));
+    p = _mm256_fmadd_ps (z, p, _mm256_set1_ps (-1.0f / 6.0f));
+    const auto sine = _mm256_fmadd_ps (_mm256_mul_ps (r, z), p, r);
+
+    // Odd k negates: its lowest bit into the sign.
+    const auto sign = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_cvtps_epi32 (k), 31));
+
+    // Beyond the limit, and for infinities and NaNs, NaN.
+    const auto inside = _mm256_cmp_ps (_mm256_andnot_ps (_mm256_set1_ps (-0.0f), x), _mm256_set1_ps (nearLimit), _CMP_LE_OQ);
+    return _mm256_or_ps (_mm256_xor_ps (sine, sign), _mm256_andnot_ps (inside, _mm256_set1_ps (std::nanf (""))));
+}
+
+TV_NEAR_TARGET void nearSines (const float* in, float* out, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps (out + i, nearEight (_mm256_loadu_ps (in + i)));
+    if (i < count)
+    {
+        float block[8] = {};
+        std::memcpy (block, in + i, (count - i) * sizeof (float));
+        _mm256_storeu_ps (block, nearEight (_mm256_loadu_ps (block)));
+        std::memcpy (out + i, block, (count - i) * sizeof (float));
+    }
+}
+
 bool cpuRunsFused()
 {
     // What the library's own choice asks for: FMA and AVX2 both usable.
@@ -564,5 +615,26 @@ void sinesWith (Variant variant, const float* in, float* out, size_t count)
 void sines (const float* in, float* out, size_t count)
 {
     sinesWith (active(), in, out, count);
+}
+
+bool nearRuns()
+{
+#if TV_LANE_SINE
+    static const bool yes = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") && active() != Variant::library;
+    return yes;
+#else
+    return false;
+#endif
+}
+
+void near (const float* in, float* out, size_t count)
+{
+#if TV_LANE_SINE
+    nearSines (in, out, count);
+#else
+    (void) in;
+    (void) out;
+    (void) count;
+#endif
 }
 } // namespace tvui::laneSine

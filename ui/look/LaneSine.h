@@ -51,4 +51,26 @@ bool runs (Variant variant);
 /** sines() with the given variant, which must run on this CPU: for tests,
     which compare each variant with std::sin. */
 void sinesWith (Variant variant, const float* in, float* out, size_t count);
+
+/** Whether near() runs on this CPU (AVX2 and FMA) and sines() is one of the
+    library's builds redone on lanes, so that the two are within
+    nearError of each other. */
+bool nearRuns();
+
+/** The largest magnitude near() reduces; it gives NaN beyond it. */
+constexpr float nearLimit = 1.0e5f;
+
+/** How far near()'s values may lie from sines()': the library's are
+    within about 6e-8 of the true sine, near()'s within about 2e-7; this
+    leaves room. */
+constexpr float nearError = 6.0e-7f;
+
+/** out[i] close to the sine of in[i] for |in[i]| <= nearLimit, NaN beyond
+    it and for infinities and NaNs: a float reduction and Taylor
+    polynomial on eight lanes, about a quarter of the cost of sines().
+    Only where nearRuns(). For callers that need the library's exact floats
+    only where a result lies close to a boundary, and redo those values
+    with sines(). in and out may be the same array but must not otherwise
+    overlap. */
+void near (const float* in, float* out, size_t count);
 } // namespace tvui::laneSine

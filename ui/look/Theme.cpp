@@ -201,17 +201,17 @@ std::vector<int8_t> makeDitherTable (int width, int height)
 void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time)
 {
 #if TV_LANE_SINE
-    paintAccentTextureInLanes (texture, lut, dither, time, fieldLanesAvx2());
+    paintAccentTextureInLanes (texture, lut, dither, time, fieldLanesAvx2(), laneSine::nearRuns());
 #else
     paintAccentTextureInLanes (texture, lut, dither, time, false);
 #endif
 }
 
 void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time,
-                                bool eightWide)
+                                bool eightWide, bool nearFirst)
 {
 #if ! TV_LANE_SINE
-    juce::ignoreUnused (eightWide); // every pixel on its own here
+    juce::ignoreUnused (eightWide, nearFirst); // every pixel on its own here
 #endif
     const int w = texture.getWidth(), h = texture.getHeight();
     if (w < 2 || h < 2 || dither.size() != (size_t) w * (size_t) h)
@@ -269,6 +269,25 @@ void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, cons
     float* const sines = arguments + 2 * n;
     std::vector<int> indices (n);
 
+    // Near sines first, where they run and the arguments stay inside their
+    // range (the largest, 1.7 p - 0.8 t, is under 12 + 0.8 |t|). The field
+    // worked out from them lies within fieldMargin of the library's: the
+    // sines' own distance (nearError) grows to about 2e-6 through the
+    // operations up to the field, plus the field's own rounding, which grows
+    // with c = 0.05 t; the margin is several times that. A pixel whose
+    // scaled fraction lies that close (times 255, and a rounding) to a whole
+    // index is worked out again with the library's sines; every other keeps
+    // the index it has.
+    nearFirst = nearFirst && laneSine::nearRuns() && 0.8f * std::abs (t) + 12.0f < 0.5f * laneSine::nearLimit;
+    const float fieldTop = 4.0f + 0.05f * std::abs (t);
+    const float fieldStep = std::nextafter (fieldTop, 2.0f * fieldTop) - fieldTop;
+    const float fieldMargin = 1.0e-5f + 4.0f * fieldStep;
+    const float indexMargin = 255.0f * fieldMargin + 3.1e-5f;
+    const auto indexMarginLanes = _mm_set1_ps (indexMargin);
+    std::vector<int> redo;
+    redo.reserve (n);
+    std::vector<float> redoScratch;
+
     // The column terms as arrays of their own, for the lanes.
     std::vector<float> columnO (n), columnP (n), columnQ (n);
     for (size_t x = 0; x < n; ++x)
@@ -314,9 +333,9 @@ void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, cons
         const FieldRow row { columnO.data(), columnP.data(), columnQ.data(), ps, qs, arguments, sines, n, gy, fy, hy, t };
         const bool avx2 = eightWide && fieldLanesAvx2();
         avx2 ? firstArgumentsAvx2 (row) : firstArguments (row);
-        laneSine::sines (arguments, sines, 2 * n);
+        nearFirst ? laneSine::near (arguments, sines, 2 * n) : laneSine::sines (arguments, sines, 2 * n);
         avx2 ? thirdArgumentAvx2 (row) : thirdArgument (row);
-        laneSine::sines (arguments, sines, n);
+        nearFirst ? laneSine::near (arguments, sines, n) : laneSine::sines (arguments, sines, n);
 
         // The fields go into arguments, then their ramp indices into
         // indices: fieldIndex four at a time, with the same conversions.
@@ -327,14 +346,68 @@ void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, cons
             const auto field = _mm_loadu_ps (arguments + x4);
             auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (field));
             whole = _mm_sub_ps (whole, _mm_and_ps (_mm_cmpgt_ps (whole, field), _mm_set1_ps (1.0f)));
-            auto index = _mm_cvttps_epi32 (_mm_mul_ps (_mm_sub_ps (field, whole), _mm_set1_ps (255.0f)));
+            const auto fraction = _mm_sub_ps (field, whole);
+            const auto scaled = _mm_mul_ps (fraction, _mm_set1_ps (255.0f));
+            auto index = _mm_cvttps_epi32 (scaled);
             index = _mm_andnot_si128 (_mm_cmplt_epi32 (index, _mm_setzero_si128()), index);
             const auto over = _mm_cmpgt_epi32 (index, _mm_set1_epi32 (255));
             index = _mm_or_si128 (_mm_andnot_si128 (over, index), _mm_and_si128 (over, _mm_set1_epi32 (255)));
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (indices.data() + x4), index);
+
+            if (nearFirst)
+            {
+                // The scaled fraction far enough from a whole index; a NaN
+                // is near everything. (A field close to a whole number has
+                // its scaled fraction close to 0 or 255, inside the margin.)
+                const auto nearestIndex = _mm_cvtepi32_ps (_mm_cvtps_epi32 (scaled));
+                const auto toIndex = _mm_andnot_ps (_mm_set1_ps (-0.0f), _mm_sub_ps (scaled, nearestIndex));
+                if (const int unclear = ~_mm_movemask_ps (_mm_cmpgt_ps (toIndex, indexMarginLanes)) & 0xf)
+                    for (int k = 0; k < 4; ++k)
+                        if ((unclear >> k) & 1)
+                            redo.push_back ((int) x4 + k);
+            }
         }
         for (; x4 < n; ++x4)
+        {
             indices[x4] = fieldIndex (arguments[x4]);
+            if (nearFirst)
+            {
+                const float field = arguments[x4];
+                auto whole = (float) (int) field;
+                if (whole > field)
+                    whole -= 1.0f;
+                const float scaled = (field - whole) * 255.0f;
+                if (! (std::abs (scaled - std::nearbyint (scaled)) > indexMargin))
+                    redo.push_back ((int) x4);
+            }
+        }
+
+        if (! redo.empty())
+        {
+            // The unclear pixels again with the library's sines: the row's
+            // steps over just their columns.
+            const auto m = redo.size();
+            redoScratch.resize (10 * m);
+            float* const o = redoScratch.data();
+            float* const p = o + m;
+            float* const q = p + m;
+            for (size_t i = 0; i < m; ++i)
+            {
+                const auto x = (size_t) redo[i];
+                o[i] = columnO[x];
+                p[i] = columnP[x];
+                q[i] = columnQ[x];
+            }
+            const FieldRow some { o, p, q, q + m, q + 2 * m, q + 3 * m, q + 5 * m, m, gy, fy, hy, t };
+            firstArguments (some);
+            laneSine::sines (some.arguments, some.sines, 2 * m);
+            thirdArgument (some);
+            laneSine::sines (some.arguments, some.sines, m);
+            fields (some);
+            for (size_t i = 0; i < m; ++i)
+                indices[(size_t) redo[i]] = fieldIndex (some.arguments[i]);
+            redo.clear();
+        }
 
         if (rgb && data.pixelStride == 3)
         {

@@ -25,10 +25,11 @@ std::vector<int8_t> makeDitherTable (int width, int height);
     dither must hold width × height entries. */
 void paintAccentTexture (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time);
 /** paintAccentTexture with the field's lanes chosen: eight floats wide
-    (only where the processor has AVX2) or four. Both give the same bytes;
-    tests compare each with the per-pixel form. */
+    (only where the processor has AVX2) or four, and with near sines first
+    (only where laneSine::nearRuns()) or the library's throughout. All give
+    the same bytes; tests compare each with the per-pixel form. */
 void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, const std::vector<int8_t>& dither, float time,
-                                bool eightWide);
+                                bool eightWide, bool nearFirst = false);
 
 /** The 256 × 256 film-grain tile laid over the cards (juce::Random seeded
     with 7, the same on every run). */

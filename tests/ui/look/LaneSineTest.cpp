@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -193,4 +194,81 @@ TEST (LaneSine, DISABLED_GivesTheLibrarysBitsForEveryFloat)
             values[i] = fromBits ((uint32_t) (start + i));
         ASSERT_TRUE (matchesLibrary (build, values)) << "from bits " << start;
     }
+}
+
+TEST (LaneSine, NearSinesStayWithinTheirDistanceOfTheLibrarys)
+{
+    if (! tvui::laneSine::nearRuns())
+        GTEST_SKIP() << "no near sines on this CPU or library";
+
+    // Every 29th float from 0 to the limit, both signs, with the tails of
+    // every short count and in place.
+    std::vector<float> values;
+    for (uint32_t bits = 0; bits <= bitsOf (tvui::laneSine::nearLimit); bits += 29)
+    {
+        values.push_back (fromBits (bits));
+        values.push_back (-fromBits (bits));
+    }
+    for (int k = -100; k <= 100; ++k)
+        values.push_back ((float) (k * 1.57079632679489661923));
+    values.push_back (tvui::laneSine::nearLimit);
+
+    float worst = 0.0f;
+    for (size_t count : { values.size(), (size_t) 1, (size_t) 2, (size_t) 3, (size_t) 5, (size_t) 7 })
+    {
+        auto near = std::vector<float> (values.begin(), values.begin() + (std::ptrdiff_t) count);
+        tvui::laneSine::near (near.data(), near.data(), count);
+        std::vector<float> library (count);
+        tvui::laneSine::sines (values.data(), library.data(), count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float distance = std::abs (near[i] - library[i]);
+            ASSERT_TRUE (distance <= tvui::laneSine::nearError) << values[i] << ": " << near[i] << " against " << library[i];
+            worst = std::max (worst, distance);
+        }
+    }
+    // Well inside the distance promised: the margins built on it hold.
+    EXPECT_LT (worst, 0.5f * tvui::laneSine::nearError);
+
+    // Past the limit, infinities and NaNs: NaN, in every lane.
+    const float beyond[] = { std::nextafter (tvui::laneSine::nearLimit, 1e6f), -2e5f, 1e30f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN() };
+    for (size_t lane = 0; lane < 4; ++lane)
+        for (const float value : beyond)
+        {
+            float block[5] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, out[5];
+            block[lane] = value;
+            tvui::laneSine::near (block, out, 5);
+            EXPECT_TRUE (std::isnan (out[lane])) << value << " in lane " << lane;
+            EXPECT_FALSE (std::isnan (out[(lane + 1) % 4])) << value << " in lane " << lane;
+        }
+}
+
+// Every float up to the near sines' limit, both signs (a minute or so): run
+// with --gtest_also_run_disabled_tests after a change to the near sines.
+TEST (LaneSine, DISABLED_NearSinesStayWithinTheirDistanceForEveryFloat)
+{
+    if (! tvui::laneSine::nearRuns())
+        GTEST_SKIP() << "no near sines on this CPU or library";
+    std::vector<float> values (1u << 20), near (values.size()), library (values.size());
+    float worst = 0.0f, worstAt = 0.0f;
+    const uint32_t end = bitsOf (tvui::laneSine::nearLimit) + 1;
+    for (const uint32_t sign : { 0u, 0x80000000u })
+        for (uint32_t start = 0; start < end; start += (uint32_t) values.size())
+        {
+            const auto count = (size_t) std::min<uint32_t> ((uint32_t) values.size(), end - start);
+            for (size_t i = 0; i < count; ++i)
+                values[i] = fromBits ((start + (uint32_t) i) | sign);
+            tvui::laneSine::near (values.data(), near.data(), count);
+            tvui::laneSine::sines (values.data(), library.data(), count);
+            for (size_t i = 0; i < count; ++i)
+                if (const float distance = std::abs (near[i] - library[i]); ! (distance <= worst))
+                {
+                    worst = distance;
+                    worstAt = values[i];
+                }
+        }
+    std::printf ("worst distance %g at %.9g\n", (double) worst, (double) worstAt);
+    EXPECT_LT (worst, 0.5f * tvui::laneSine::nearError);
 }

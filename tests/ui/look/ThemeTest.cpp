@@ -1,6 +1,7 @@
 // The accent ramp and texture, the seeded dither and grain tables, the title
 // logo with and without a usable font, and the header texts.
 
+#include "ui/look/LaneSine.h"
 #include "ui/look/PaintHelpers.h"
 #include "ui/look/Theme.h"
 
@@ -222,15 +223,41 @@ TEST (Theme, TextureIsByteForByteThePerPixelOne)
                     tvui::paintAccentTexture (actual, lut, dither, time);
                     EXPECT_TRUE (sameBytes (actual, expected)) << size.w << "x" << size.h << " at " << time << " s, mood " << mood
                                                                << (format == juce::Image::RGB ? " RGB" : " ARGB");
-                    // And in the lanes this processor does not pick by itself.
+                    // And in the lanes this processor does not pick by itself,
+                    // with the near sines first and without.
                     for (const bool eightWide : { false, true })
-                    {
-                        juce::Image lanes (format, size.w, size.h, true);
-                        tvui::paintAccentTextureInLanes (lanes, lut, dither, time, eightWide);
-                        EXPECT_TRUE (sameBytes (lanes, expected)) << size.w << "x" << size.h << " at " << time << " s, "
-                                                                  << (eightWide ? "eight" : "four") << " wide";
-                    }
+                        for (const bool nearFirst : { false, true })
+                        {
+                            juce::Image lanes (format, size.w, size.h, true);
+                            tvui::paintAccentTextureInLanes (lanes, lut, dither, time, eightWide, nearFirst);
+                            EXPECT_TRUE (sameBytes (lanes, expected))
+                                << size.w << "x" << size.h << " at " << time << " s, " << (eightWide ? "eight" : "four")
+                                << " wide" << (nearFirst ? ", near sines first" : "");
+                        }
                 }
+}
+
+TEST (Theme, TextureWithNearSinesFirstIsTheLibrarysOverADayOfClock)
+{
+    // Near sines pick the index on their own wherever the field is not
+    // close to a step, and the pixels close to one are redone: a few
+    // hundred frames from the first second to a day, the later ones where
+    // the field's own rounding widens the margins, each byte for byte the
+    // per-pixel one. (The near sines mostly give the library's very float:
+    // with no margins at all, one pixel of these frames differs.)
+    if (! tvui::laneSine::nearRuns())
+        GTEST_SKIP() << "no near sines on this CPU or library";
+    const auto lut = tvui::buildColourLut (accentsOf (3));
+    const auto dither = tvui::makeDitherTable (500, 90);
+    juce::Image expected (juce::Image::RGB, 500, 90, true), actual (juce::Image::RGB, 500, 90, true);
+    juce::Random random (11);
+    for (int frame = 0; frame < 240; ++frame)
+    {
+        const float time = frame < 120 ? (float) frame * 4.37f : (float) std::pow (10.0, 2.7 + 2.3 * random.nextDouble());
+        referenceAccentTexture (expected, lut, dither, time);
+        tvui::paintAccentTextureInLanes (actual, lut, dither, time, true, true);
+        ASSERT_TRUE (sameBytes (actual, expected)) << "at " << time << " s";
+    }
 }
 
 TEST (Theme, TitleFitsItsRectangleAndPlacesTheGemOnTheSecondGlyph)
