@@ -60,7 +60,114 @@ struct SolidRunFill
         handleEdgeTableRectangle (x, y, width, height, 255);
     }
 
+    juce::PixelARGB colour() const noexcept { return sourceColour; }
+
+    /** Fills table from kept's runs, once the table has been filled in
+        this colour before; through the table otherwise. */
+    void fillKept (const juce::EdgeTable& table, KeptPixels& kept)
+    {
+        const auto argb = sourceColour.getNativeARGB();
+        if (kept.colour != argb || kept.fills == 0)
+        {
+            kept.forget();
+            kept.colour = argb;
+        }
+        if (++kept.fills == 1)
+        {
+            table.iterate (*this);
+            return;
+        }
+        if (! kept.made)
+        {
+            PixelRecorder recorder (sourceColour, kept);
+            table.iterate (recorder);
+            kept.made = true;
+        }
+        for (const auto& r : kept.runs)
+        {
+            setEdgeTableYPos (r.y);
+            if (r.solid)
+                run (linePixels + r.x, r.colour, r.width);
+            else
+                target.run (linePixels + r.x, r.width,
+                            [&] { pixelRuns::blendPixels (linePixels + r.x, kept.pixels.data() + r.at, r.width); });
+        }
+    }
+
 private:
+    /** Takes down what a fill through the table blends where: each pixel's
+        weighted colour (as blend (colour, level) weighs it for a pixel and
+        multiplyAlpha (level) for a run), runs of at least a few pixels of
+        one level as they are, the rest as pixels, with gaps of a few
+        untouched pixels blended as transparent black, which leaves them as
+        they are. */
+    struct PixelRecorder
+    {
+        PixelRecorder (juce::PixelARGB c, KeptPixels& k) : colour (c), kept (k) {}
+
+        void setEdgeTableYPos (int newY) noexcept { y = newY; }
+
+        void handleEdgeTablePixel (int x, int alphaLevel) noexcept { put (x, weighted ((juce::uint32) alphaLevel)); }
+        void handleEdgeTablePixelFull (int x) noexcept { put (x, colour); }
+
+        void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
+        {
+            auto p = colour;
+            p.multiplyAlpha (alphaLevel);
+            line (x, width, p);
+        }
+        void handleEdgeTableLineFull (int x, int width) noexcept { line (x, width, colour); }
+
+    private:
+        static constexpr int longRun = 16, gap = 3;
+
+        static juce::PixelARGB native (juce::uint32 argb) noexcept
+        {
+            return { (juce::uint8) (argb >> 24), (juce::uint8) (argb >> 16), (juce::uint8) (argb >> 8), (juce::uint8) argb };
+        }
+
+        /** What blend (colour, extraAlpha) blends. */
+        juce::PixelARGB weighted (juce::uint32 extraAlpha) const noexcept
+        {
+            const auto even = ((extraAlpha * colour.getEvenBytes()) >> 8) & 0x00ff00ffu;
+            const auto odd = ((extraAlpha * colour.getOddBytes()) >> 8) & 0x00ff00ffu;
+            return native (even | (odd << 8));
+        }
+
+        void line (int x, int width, juce::PixelARGB p)
+        {
+            if (width >= longRun)
+            {
+                kept.runs.push_back ({ x, y, width, 0, true, p });
+                return;
+            }
+            for (int i = 0; i < width; ++i)
+                put (x + i, p);
+        }
+
+        void put (int x, juce::PixelARGB p)
+        {
+            auto* last = kept.runs.empty() ? nullptr : &kept.runs.back();
+            if (last == nullptr || last->solid || last->y != y || x < last->x + last->width
+                || x > last->x + last->width + gap)
+            {
+                kept.runs.push_back ({ x, y, 0, kept.pixels.size(), false, {} });
+                last = &kept.runs.back();
+            }
+            while (last->x + last->width < x)
+            {
+                kept.pixels.push_back (native (0));
+                ++last->width;
+            }
+            kept.pixels.push_back (p);
+            ++last->width;
+        }
+
+        juce::PixelARGB colour;
+        KeptPixels& kept;
+        int y = 0;
+    };
+
     void run (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
     {
         target.run (dest, width, [&]
@@ -209,7 +316,8 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
 
     // A solid colour on an ARGB image that the clip does not cut: the
     // table itself, without the copy the renderer would clip.
-    if (whole && fillInRuns (*state, [&] (SolidRunFill& fill) { table.iterate (fill); }))
+    auto& made = kept.made[kept.current];
+    if (whole && fillInRuns (*state, [&] (SolidRunFill& fill) { fill.fillKept (table, made.tablePixels); }))
         return;
 
     // A solid colour under a list of rectangles that cuts the table: the
@@ -219,14 +327,14 @@ void fillPathKept (juce::Graphics& g, const juce::Path& path, KeptEdgeTable& kep
     const auto cutInRuns = [&] (SolidRunFill& fill)
     {
         const auto& list = rectangles->clip;
-        auto& made = kept.made[kept.current];
         if (made.cut == nullptr || ! sameList (made.cutBy, list))
         {
             made.cut = std::make_unique<juce::EdgeTable> (table);
             cutByList (*made.cut, list);
             made.cutBy = list;
+            made.cutPixels.forget();
         }
-        made.cut->iterate (fill);
+        fill.fillKept (*made.cut, made.cutPixels);
     };
     if (rectangles != nullptr && ! whole && fillInRuns (*state, cutInRuns))
         return;
@@ -362,12 +470,13 @@ void drawTextKept (juce::Graphics& g, const juce::String& text, juce::Rectangle<
         kept.key = key;
         kept.clip = rectangles->clip;
         kept.made = true;
+        kept.glyphPixels = std::vector<KeptPixels> (kept.glyphs.size());
     }
 
     const auto inRuns = [&] (SolidRunFill& fill)
     {
-        for (const auto& table : kept.glyphs)
-            table.iterate (fill);
+        for (size_t i = 0; i < kept.glyphs.size(); ++i)
+            fill.fillKept (kept.glyphs[i], kept.glyphPixels[i]);
     };
     if (! fillInRuns (*state, inRuns))
         for (const auto& table : kept.glyphs)
@@ -422,6 +531,8 @@ const juce::EdgeTable& keptEdgeTable (KeptEdgeTable& kept, const juce::Path& pat
         {
             made.table = std::make_unique<juce::EdgeTable> (clipBounds, path, transform);
             made.cut.reset();
+            made.tablePixels.forget();
+            made.cutPixels.forget();
             made.path = path;
             made.transform = transform;
             made.clipBounds = clipBounds;

@@ -8,6 +8,37 @@
 
 namespace tvui
 {
+/** A kept table's fill in one colour, as pixels of its own: for each pixel
+    the table covers in part, the colour weighted by its coverage as the
+    renderer weighs it; for each longer run it covers evenly, the run. A
+    table filled again in the same colour blends these, several pixels at a
+    time, instead of going through the table pixel by pixel. */
+struct KeptPixels
+{
+    struct Run
+    {
+        int x, y, width;
+        size_t at;          ///< where its pixels start, unless solid
+        bool solid;
+        juce::PixelARGB colour; ///< a solid run's weighted colour
+    };
+    juce::uint32 colour = 0;
+    /** Fills of the table in this colour so far: the first goes through the
+        table, the second makes the runs. */
+    int fills = 0;
+    bool made = false;
+    std::vector<Run> runs;
+    std::vector<juce::PixelARGB> pixels;
+
+    void forget()
+    {
+        fills = 0;
+        made = false;
+        runs.clear();
+        pixels.clear();
+    }
+};
+
 /** A path's edge table as the software renderer makes it for a fill, with
     what it was made from: the last two made, for a fill that meets two
     clips in turn (the About card, between the texture's frames and its
@@ -25,6 +56,8 @@ struct KeptEdgeTable
             frame. */
         std::unique_ptr<juce::EdgeTable> cut;
         juce::RectangleList<int> cutBy;
+        /** The table's fill and the cut one's. */
+        KeptPixels tablePixels, cutPixels;
     };
     std::array<Made, 2> made;
     /** The one the last fill used. */
@@ -116,6 +149,7 @@ struct KeptText
     juce::RectangleList<int> clip;
     bool made = false;
     std::vector<juce::EdgeTable> glyphs;
+    std::vector<KeptPixels> glyphPixels; ///< each glyph's fill
 };
 
 /** Draws text in area, as g.drawText (text, area, justification) does, to

@@ -81,29 +81,25 @@ inline void blendRun (juce::PixelARGB* dest, juce::PixelARGB src, int n) noexcep
         dest[i].blend (src);
 }
 
-/** Blends src[i] over dest[i] with an extra opacity, as
-    dest[i].blend (src[i], extraAlpha) does for an extraAlpha of at most
-    255: each channel becomes min (255, s′ + ((d × (256 − a′)) >> 8)), with
-    s′ = (extraAlpha × s) >> 8 and a′ the source alpha's s′. */
-inline void blendRunWithAlpha (juce::PixelARGB* dest, const juce::PixelARGB* src, int n, juce::uint32 extraAlpha) noexcept
-{
-    jassert (extraAlpha <= 255);
-    int i = 0;
 #if TV_PIXEL_RUNS_SSE2
-    // 16-bit lanes, two pixels a register: extraAlpha × s and d × (256 − a′)
-    // are each at most 255 × 256, the sum at most 510, which packing
-    // saturates to 255.
+/** The SSE2 loop of the blends of a source pixel each, four pixels at a
+    time in 16-bit lanes, two a register: each source's lanes through
+    weigh, then s + ((d × (256 − a)) >> 8), a being the weighed alpha (its
+    fourth lane) in all four of its lanes. Each product is at most
+    255 × 256 and each sum at most 510, which packing saturates to 255.
+    Returns where it stopped. */
+template <typename Weigh>
+inline int blendFourAtATime (juce::PixelARGB* dest, const juce::PixelARGB* src, int i, int n, Weigh&& weigh) noexcept
+{
     const auto zero = _mm_setzero_si128();
-    const auto extra = _mm_set1_epi16 ((short) extraAlpha);
     const auto full = _mm_set1_epi16 (256);
     auto* bytes = reinterpret_cast<juce::uint8*> (dest);
     const auto* from = reinterpret_cast<const juce::uint8*> (src);
     const auto two = [&] (__m128i s, __m128i d)
     {
-        const auto scaled = _mm_srli_epi16 (_mm_mullo_epi16 (s, extra), 8);
-        // Each pixel's scaled alpha (its fourth lane) in all four of its lanes.
-        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaled, 0xff), 0xff);
-        return _mm_add_epi16 (scaled, _mm_srli_epi16 (_mm_mullo_epi16 (d, _mm_sub_epi16 (full, alpha)), 8));
+        const auto weighed = weigh (s);
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (weighed, 0xff), 0xff);
+        return _mm_add_epi16 (weighed, _mm_srli_epi16 (_mm_mullo_epi16 (d, _mm_sub_epi16 (full, alpha)), 8));
     };
     for (; i + 4 <= n; i += 4)
     {
@@ -113,9 +109,69 @@ inline void blendRunWithAlpha (juce::PixelARGB* dest, const juce::PixelARGB* src
         const auto hi = two (_mm_unpackhi_epi8 (s, zero), _mm_unpackhi_epi8 (d, zero));
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i * 4), _mm_packus_epi16 (lo, hi));
     }
+    return i;
+}
+#endif
+
+/** Blends src[i] over dest[i] with an extra opacity, as
+    dest[i].blend (src[i], extraAlpha) does for an extraAlpha of at most
+    255: each channel becomes min (255, s′ + ((d × (256 − a′)) >> 8)), with
+    s′ = (extraAlpha × s) >> 8 and a′ the source alpha's s′. */
+inline void blendRunWithAlpha (juce::PixelARGB* dest, const juce::PixelARGB* src, int n, juce::uint32 extraAlpha) noexcept
+{
+    jassert (extraAlpha <= 255);
+    int i = 0;
+#if TV_PIXEL_RUNS_SSE2
+    // s′ = (extraAlpha × s) >> 8 in each lane.
+    const auto extra = _mm_set1_epi16 ((short) extraAlpha);
+    i = blendFourAtATime (dest, src, i, n, [extra] (__m128i s) { return _mm_srli_epi16 (_mm_mullo_epi16 (s, extra), 8); });
 #endif
     for (; i < n; ++i)
         dest[i].blend (src[i], extraAlpha);
+}
+
+#if TV_PIXEL_RUNS_AVX2
+/** Two pixels a 128-bit half in 16-bit lanes: s + ((d × (256 − a)) >> 8),
+    each pixel's alpha (its fourth lane) taken to all four of its lanes. */
+__attribute__ ((target ("avx2"))) inline __m256i blendLanesAvx2 (__m256i s, __m256i d) noexcept
+{
+    const auto alpha = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (s, 0xff), 0xff);
+    return _mm256_add_epi16 (s, _mm256_srli_epi16 (_mm256_mullo_epi16 (d, _mm256_sub_epi16 (_mm256_set1_epi16 (256), alpha)), 8));
+}
+
+/** blendPixels' loop eight pixels at a time. Returns how many it blended. */
+__attribute__ ((target ("avx2"))) inline int blendPixelsAvx2 (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
+{
+    const auto zero = _mm256_setzero_si256();
+    auto* bytes = reinterpret_cast<juce::uint8*> (dest);
+    const auto* from = reinterpret_cast<const juce::uint8*> (src);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const auto s = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (from + i * 4));
+        const auto d = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bytes + i * 4));
+        const auto lo = blendLanesAvx2 (_mm256_unpacklo_epi8 (s, zero), _mm256_unpacklo_epi8 (d, zero));
+        const auto hi = blendLanesAvx2 (_mm256_unpackhi_epi8 (s, zero), _mm256_unpackhi_epi8 (d, zero));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (bytes + i * 4), _mm256_packus_epi16 (lo, hi));
+    }
+    return i;
+}
+#endif
+
+/** Blends src[i] over dest[i], as dest[i].blend (src[i]) does: each channel
+    becomes min (255, s + ((d × (256 − a)) >> 8)), a being src[i]'s alpha. */
+inline void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* src, int n) noexcept
+{
+    int i = 0;
+#if TV_PIXEL_RUNS_AVX2
+    if (n >= 8 && hasAvx2())
+        i = blendPixelsAvx2 (dest, src, n);
+#endif
+#if TV_PIXEL_RUNS_SSE2
+    i = blendFourAtATime (dest, src, i, n, [] (__m128i s) { return s; });
+#endif
+    for (; i < n; ++i)
+        dest[i].blend (src[i]);
 }
 
 /** Sets n ARGB pixels to src, as PixelARGB::set (src) does each. */
