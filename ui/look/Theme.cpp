@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #if TV_LANE_SINE
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tvui
@@ -123,6 +123,71 @@ __attribute__ ((always_inline)) inline void fields (const FieldRow& r) noexcept
 TV_FIELD_AVX2_TARGET void firstArgumentsAvx2 (const FieldRow& r) noexcept { firstArguments (r); }
 TV_FIELD_AVX2_TARGET void thirdArgumentAvx2 (const FieldRow& r) noexcept { thirdArgument (r); }
 TV_FIELD_AVX2_TARGET void fieldsAvx2 (const FieldRow& r) noexcept { fields (r); }
+
+/** The ramp indices of a row's fields as fieldIndex gives them, eight at a
+    time with the same conversions; where checked, the pixels whose scaled
+    fraction lies within margin of a whole index (or is NaN) are added to
+    unclear. Returns where it stopped. */
+TV_FIELD_AVX2_TARGET size_t indicesAvx2 (const float* fields, int* indices, size_t n, bool checked, float margin,
+                                         std::vector<int>& unclear)
+{
+    const auto one = _mm256_set1_ps (1.0f), scale = _mm256_set1_ps (255.0f), sign = _mm256_set1_ps (-0.0f);
+    const auto marginLanes = _mm256_set1_ps (margin);
+    const auto top = _mm256_set1_epi32 (255), zero = _mm256_setzero_si256();
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8)
+    {
+        const auto field = _mm256_loadu_ps (fields + x);
+        auto whole = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (field));
+        whole = _mm256_sub_ps (whole, _mm256_and_ps (_mm256_cmp_ps (whole, field, _CMP_GT_OQ), one));
+        const auto scaled = _mm256_mul_ps (_mm256_sub_ps (field, whole), scale);
+        const auto index = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_cvttps_epi32 (scaled), zero), top);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (indices + x), index);
+        if (checked)
+        {
+            const auto nearest = _mm256_cvtepi32_ps (_mm256_cvtps_epi32 (scaled));
+            const auto toIndex = _mm256_andnot_ps (sign, _mm256_sub_ps (scaled, nearest));
+            if (const int near = ~_mm256_movemask_ps (_mm256_cmp_ps (toIndex, marginLanes, _CMP_GT_OQ)) & 0xff)
+                for (int k = 0; k < 8; ++k)
+                    if ((near >> k) & 1)
+                        unclear.push_back ((int) x + k);
+        }
+    }
+    return x;
+}
+
+/** A row of RGB pixels (three bytes each) from their ramp indices: each
+    ramp entry, a word holding an RGB pixel's bytes, plus the pixel's
+    dither in each byte with saturation, eight pixels at a time. Each eight
+    are stored as 28 bytes, the last four overwritten by the next pixels;
+    returns where it stopped, two pixels short of the row's end at most. */
+TV_FIELD_AVX2_TARGET int rampRowAvx2 (const int* indices, const uint32_t* ramp, const int8_t* dither, uint8_t* line, int w)
+{
+    const auto zero = _mm256_setzero_si256();
+    // Each pixel's dither byte into its four bytes, the first four pixels'
+    // in the lower half and the next four's in the upper.
+    const auto spread = _mm256_setr_epi8 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7,
+                                          7, 7);
+    // Four pixels' first three bytes in each half, one after the other.
+    const auto compact = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10,
+                                           12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 10 <= w; x += 8)
+    {
+        const auto index = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (indices + x));
+        const auto entries = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (ramp), index, 4);
+        int64_t eight;
+        std::memcpy (&eight, dither + x, sizeof eight);
+        const auto d = _mm256_shuffle_epi8 (_mm256_set1_epi64x (eight), spread);
+        const auto negative = _mm256_cmpgt_epi8 (zero, d);
+        const auto up = _mm256_andnot_si256 (negative, d);
+        const auto down = _mm256_and_si256 (negative, _mm256_sub_epi8 (zero, d));
+        const auto packed = _mm256_shuffle_epi8 (_mm256_subs_epu8 (_mm256_adds_epu8 (entries, up), down), compact);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (line + x * 3), _mm256_castsi256_si128 (packed));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (line + x * 3 + 12), _mm256_extracti128_si256 (packed, 1));
+    }
+    return x;
+}
 
 bool fieldLanesAvx2() noexcept
 {
@@ -338,9 +403,10 @@ void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, cons
         nearFirst ? laneSine::near (arguments, sines, n) : laneSine::sines (arguments, sines, n);
 
         // The fields go into arguments, then their ramp indices into
-        // indices: fieldIndex four at a time, with the same conversions.
+        // indices: fieldIndex eight or four at a time, with the same
+        // conversions.
         avx2 ? fieldsAvx2 (row) : fields (row);
-        size_t x4 = 0;
+        size_t x4 = avx2 ? indicesAvx2 (arguments, indices.data(), n, nearFirst, indexMargin, redo) : 0;
         for (; x4 + 4 <= n; x4 += 4)
         {
             const auto field = _mm_loadu_ps (arguments + x4);
@@ -411,11 +477,12 @@ void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, cons
 
         if (rgb && data.pixelStride == 3)
         {
-            // Four pixels at a time: their ramp entries plus dither with
-            // saturation, which is the clamped table's clamp to 0..255.
-            // Each pixel is stored as four bytes, the fourth overwritten by
-            // the next pixel; the row's last pixels go one at a time.
-            int x = 0;
+            // Eight or four pixels at a time: their ramp entries plus
+            // dither with saturation, which is the clamped table's clamp to
+            // 0..255. Each pixel is stored as four bytes, the fourth
+            // overwritten by the next pixel; the row's last pixels go one at
+            // a time.
+            int x = avx2 ? rampRowAvx2 (indices.data(), rampPixels.data(), ditherRow, line, w) : 0;
             const auto zero = _mm_setzero_si128();
             for (; x + 4 < w; x += 4)
             {
