@@ -154,7 +154,7 @@ public:
     StretchedRgbFill (const juce::Image::BitmapData& destData, const juce::Image::BitmapData& srcData,
                       const juce::AffineTransform& transform, int alpha, juce::Range<int> columns)
         : dest (destData), src (srcData), inverse (transform.inverted()), extraAlpha (alpha + 1),
-          maxX (srcData.width - 1), maxY (srcData.height - 1), span ((size_t) juce::jmax (1, destData.width)),
+          maxX (srcData.width - 1), maxY (srcData.height - 1),
           wholeWidth (columns)
     {
     }
