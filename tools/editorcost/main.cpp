@@ -344,6 +344,21 @@ void dropChord (Instance& inst)
     inst.processor.moveChord (0, 1, false);
 }
 
+/** New chords whose first two differ: a drop of one onto an equal
+    neighbour, and its undo, change nothing on screen. */
+void newChordsWithADropToSee (Instance& inst)
+{
+    auto& c = inst.editor->getContent();
+    const auto& chords = inst.processor.progression.chords;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        c.newChordsBtn.onClick();
+        if (chords.size() < 2 || chords[0].name != chords[1].name || chords[0].length != chords[1].length
+            || chords[0].romanLabel != chords[1].romanLabel)
+            return;
+    }
+}
+
 int runLatency (float scale)
 {
     Instance inst (scale);
@@ -363,7 +378,7 @@ int runLatency (float scale)
     const std::vector<Case> cases {
         { "new chords", &c.timeline, [] {}, [&] { c.newChordsBtn.onClick(); } },
         { "new chords after a drop", &c.timeline, [&] { dropChord (inst); }, [&] { c.newChordsBtn.onClick(); } },
-        { "undo after a drop", &c.timeline, [&] { c.newChordsBtn.onClick(); dispatchFor (1500); dropChord (inst); },
+        { "undo after a drop", &c.timeline, [&] { newChordsWithADropToSee (inst); dispatchFor (1500); dropChord (inst); },
           [&] { c.undoBtn.onClick(); } },
         { "preset next", &c.presetBrowser, [] {},
           [&] { p.loadPreset ((tvui::paramValue (p, tv::ParamIds::preset) > 0.5f ? 0 : 1 + (presetStep++ % (presets - 1)))); } },
