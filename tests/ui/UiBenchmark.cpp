@@ -6,28 +6,15 @@
 // The same figures in a real window: tools/editorcost.
 
 #include "EditorHost.h"
+#include "RepaintRecorder.h"
 #include "WindowBitmap.h"
 #include "processor/Settings.h"
 #include "ui/look/PaintHelpers.h"
 
 #include <benchmark/benchmark.h>
 
-
 namespace
 {
-/** Collects the areas the editor and its children ask to repaint: JUCE hands
-    each repaint of a component without a window up to the top component's
-    cached image (the editor's own paint does not go through it). */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (juce::RectangleList<int>& areasToUse) : areas (areasToUse) {}
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { areas.add ({ 0, 0, 1 << 16, 1 << 16 }); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
-    void releaseResources() override {}
-    juce::RectangleList<int>& areas;
-};
-
 struct Session : uitest::EditorHost
 {
     /** windowsLayout paints into a picture laid out as a Windows window's. */
@@ -45,7 +32,7 @@ struct Session : uitest::EditorHost
     {
         auto& ed = openEditor();
         ed.setVisible (true); // as a host shows it: an invisible one asks for nothing
-        ed.setCachedComponentImage (new RepaintRecorder (asked));
+        ed.setCachedComponentImage (new uitest::RepaintRecorder (asked));
         asked.clear();
         return ed;
     }

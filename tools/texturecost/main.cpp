@@ -6,6 +6,7 @@
 // and, with --check, the lane sine's floats over a sweep of inputs against
 // glibc's, which a fixed digest of them stands for off Linux.
 
+#include "ui/RepaintRecorder.h"
 #include "ui/WindowBitmap.h"
 
 #include "processor/Settings.h"
@@ -183,25 +184,6 @@ int runTimes()
     }
     return 0;
 }
-/** The areas the editor asks to repaint, as a window would collect them. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (juce::RectangleList<int>& areasToUse) : areas (areasToUse) {}
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add ({ 0, 0, 1 << 16, 1 << 16 });
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return true;
-    }
-    void releaseResources() override {}
-    juce::RectangleList<int>& areas;
-};
-
 /** A processor and its editor, opened and closed as a host does it; on
     Linux in a scratch home, so that no settings are written to the user's
     (under wine the prefix is the tool's own). */
@@ -238,7 +220,7 @@ int runTicks()
         auto& ed = host.openEditor();
         ed.setVisible (true);
         juce::RectangleList<int> asked;
-        ed.setCachedComponentImage (new RepaintRecorder (asked));
+        ed.setCachedComponentImage (new uitest::RepaintRecorder (asked));
         auto canvas = uitest::windowBitmap (ed.getWidth(), ed.getHeight());
         const auto paintAsked = [&]
         {

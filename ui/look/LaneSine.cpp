@@ -620,7 +620,7 @@ void sines (const float* in, float* out, size_t count)
 bool nearRuns()
 {
 #if TV_LANE_SINE
-    static const bool yes = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") && active() != Variant::library;
+    static const bool yes = cpuRunsFused() && active() != Variant::library;
     return yes;
 #else
     return false;

@@ -309,14 +309,15 @@ void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, cons
     for (size_t i = 0; i < clamped.size(); ++i)
         clamped[i] = clampChannel ((int) i - 24);
 
-    const auto fieldIndex = [] (float field)
+    const auto scaledFraction = [] (float field)
     {
-        // field − floor (field), without the library call.
+        // field − floor (field), without the library call, times 255.
         auto whole = (float) (int) field;
         if (whole > field)
             whole -= 1.0f;
-        return juce::jlimit (0, 255, (int) ((field - whole) * 255.0f));
+        return (field - whole) * 255.0f;
     };
+    const auto fieldIndex = [&] (float field) { return juce::jlimit (0, 255, (int) scaledFraction (field)); };
 
     juce::Image::BitmapData data (texture, juce::Image::BitmapData::writeOnly);
     const bool rgb = texture.getFormat() == juce::Image::RGB;
@@ -438,11 +439,7 @@ void paintAccentTextureInLanes (juce::Image& texture, const ColourLut& lut, cons
             indices[x4] = fieldIndex (arguments[x4]);
             if (nearFirst)
             {
-                const float field = arguments[x4];
-                auto whole = (float) (int) field;
-                if (whole > field)
-                    whole -= 1.0f;
-                const float scaled = (field - whole) * 255.0f;
+                const float scaled = scaledFraction (arguments[x4]);
                 if (! (std::abs (scaled - std::nearbyint (scaled)) > indexMargin))
                     redo.push_back ((int) x4);
             }
